@@ -1,0 +1,36 @@
+# The two commands of the README:
+#   make run   installs what is missing, builds, and starts the engine in run/
+#   make test  installs what is missing, builds, and passes the whole test suite
+#              (a Release build and an AddressSanitizer/UBSan build)
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all run test test-release test-sanitize bench bootstrap clean
+
+all: build/quarlo
+
+bootstrap:
+	@./scripts/bootstrap
+
+build/quarlo: bootstrap
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build -j $(JOBS)
+
+run: build/quarlo
+	@mkdir -p run
+	@cd run && ../build/quarlo
+
+test-release: build/quarlo
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: bootstrap
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARLO_SANITIZE=ON >/dev/null
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+test: test-release test-sanitize
+
+bench: build/quarlo
+	./build/bench/quarlo_bench
+
+clean:
+	rm -rf build build-asan run

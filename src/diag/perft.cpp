@@ -1,0 +1,123 @@
+#include "diag/perft.h"
+
+#include <cstdlib>
+
+#include "eval/ecache.h"
+#include "eval/eval.h"
+#include "platform/clock.h"
+#include "platform/output.h"
+#include "position/attack.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "search/trace.h"
+
+namespace quarlo {
+
+int64_t perft_nodes = 0;
+
+namespace {
+int perft_last_depth = 4;
+// One list per level, off the stack.
+Move perft_lists[MAX_PLY + 1][MAX_MOVES];
+Move speed_list[MAX_MOVES];
+
+void walk(int depth, int level) {
+  if (DebugRun) out(" perft(depth=%d)\n{\n", depth);
+  if (depth <= 0) {
+    if (DebugRun) out("perft_ln257end}\n");
+    return;
+  }
+  Move* list = perft_lists[level];
+  gen(list);
+  const int n = numb_moves;
+  for (int i = 0; i < n; ++i) {
+    make(list, i);
+    if (DebugRun) {
+      char text[MOVE_TEXT_SIZE];
+      move_to_coord(text, list[i]);
+      out("\n perft_move[%s]\n{", text);
+    }
+    if (check_legal(list, i)) {
+      ++perft_nodes;
+      walk(depth - 1, level + 1);
+    }
+    unmake(list, i);
+  }
+  if (DebugRun) out("perft_end}\n");
+}
+
+int64_t rate(int64_t count, int64_t ms) {
+  if (ms <= 0) ms = 1;  // too fast to measure: report against one millisecond
+  return static_cast<int64_t>(static_cast<double>(count) / (static_cast<double>(ms) * 0.001));
+}
+}  // namespace
+
+int perft_depth_limit() { return MAX_PLY - ply; }
+
+void perft(int depth) {
+  if (depth > perft_depth_limit()) return;
+  walk(depth, 0);
+}
+
+void perft_command(const char* line) {
+  int depth = perft_last_depth;
+  const char* arg = line;
+  for (int k = 0; k < 6 && *arg; ++k) ++arg;
+  char* end = nullptr;
+  long v = std::strtol(arg, &end, 10);
+  if (end != arg) {
+    if (v < -1000000) v = -1000000;
+    if (v > 1000000) v = 1000000;
+    depth = static_cast<int>(v);
+  }
+  if (depth > perft_depth_limit()) {
+    out("Perft depth %d is too deep: at most %d.\n", depth, perft_depth_limit());
+    return;
+  }
+  perft_last_depth = depth;
+  perft_nodes = 0;
+  const int32_t saved_ep = ep_square;
+  if (depth > 0) {
+    perft(depth);
+  } else {
+    // A depth of zero or below counts nothing.
+    if (DebugRun) out(" perft(depth=%d)\n{\nperft_ln257end}\n", depth);
+  }
+  ep_square = saved_ep;
+  out("Raw nodes for depth %d: %ld\n", depth, static_cast<long>(perft_nodes));
+}
+
+void speed_test() {
+  int64_t t0 = cpu_millis();
+  for (int k = 0; k < 500000; ++k) gen(speed_list);
+  int64_t t1 = cpu_millis();
+  out("Movegen speed: %d/s\n", static_cast<int>(rate(500000, t1 - t0)));
+
+  const int n = numb_moves;
+  t0 = cpu_millis();
+  if (n > 0) {
+    int r = 0;
+    for (int k = 0; k < 5000000; ++k) {
+      make(speed_list, r);
+      unmake(speed_list, r);
+      if (++r >= n) r = 0;
+    }
+  }
+  t1 = cpu_millis();
+  out("Make/unmake speed: %d/s\n", static_cast<int>(rate(5000000, t1 - t0)));
+
+  ecache_reset();
+  t0 = cpu_millis();
+  for (int k = 0; k < 1000000; ++k) {
+    eval();
+    ++hash;
+  }
+  t1 = cpu_millis();
+  out("Eval speed: %d/s\n", static_cast<int>(rate(1000000, t1 - t0)));
+  hash = compute_hash();
+  hold_hash = HOLD_HASH_START;
+}
+
+}  // namespace quarlo

@@ -1,0 +1,23 @@
+// Game-flow commands of the command loop.
+#pragma once
+
+namespace quarlo {
+
+void cmd_new(const char* line);
+void cmd_reset(const char* line);
+void cmd_fritz(const char* line);
+void cmd_white(const char* line);
+void cmd_black(const char* line);
+void cmd_go(const char* line);
+void cmd_force(const char* line);
+void cmd_undo(const char* line);
+void cmd_remove(const char* line);
+void cmd_quit(const char* line);
+void cmd_exit(const char* line);
+void cmd_holding(const char* line);
+void cmd_setboard(const char* line);
+
+// The end of the game as a result line, by game_state.
+void print_result_line();
+
+}  // namespace quarlo

@@ -1,0 +1,77 @@
+#include "driver/game.h"
+
+#include <cstring>
+
+#include "position/hand.h"
+#include "position/makemove.h"
+
+namespace quarlo {
+
+int32_t xboard_on = 0;
+int32_t force_on = 0;
+int32_t edit_on = 0;
+int32_t edit_color = 0;
+int32_t diagram_on = 1;
+int32_t post_on = 0;
+int32_t ponder_on = 1;
+int32_t background_search = 0;
+int32_t analyze_on = 0;
+int32_t comp_color = 0;
+int32_t root_to_move = 0;
+int32_t game_state = 0;
+int32_t sit_mode = 0;
+int32_t keep_tables = 0;
+
+int32_t game_ply = 0;
+Move game_moves[GAME_RECORD_SIZE];
+UndoRecord game_undo[GAME_RECORD_SIZE];
+uint32_t key_history[GAME_RECORD_SIZE + MAX_PLY + 2];
+char book_line[BOOK_LINE_SIZE];
+int32_t book_line_moves = 0;
+
+int64_t search_clock_start = 0;
+int64_t search_clock_end = 0;
+
+bool record_move(const Move& m, const char* text) {
+  if (game_ply >= GAME_RECORD_SIZE - 1) return false;
+  game_moves[game_ply] = m;
+  // Game moves are made at ply 0, so that undo record 0 is the move's own.
+  ply = 0;
+  make(&game_moves[game_ply], 0);
+  game_undo[game_ply] = undo_stack[0];
+  ply = 0;
+  ++game_ply;
+  key_history[game_ply] = hash;
+  rebuild_piece_list();
+  root_to_move ^= 1;
+  new_game_hands = false;
+  if (book_line_moves < BOOK_LINE_MAX_MOVES) {
+    if (book_line_moves == 0) book_line[0] = '\0';
+    size_t used = std::strlen(book_line);
+    size_t room = sizeof book_line - 1 - used;
+    std::strncat(book_line, text, room);
+  }
+  ++book_line_moves;
+  return true;
+}
+
+bool take_back_ply() {
+  if (game_ply <= 0) return false;
+  --game_ply;
+  undo_stack[0] = game_undo[game_ply];
+  // Unmade from ply 1 so that unmake reads the restored record 0.
+  ply = 1;
+  unmake(&game_moves[game_ply], 0);
+  ply = 0;
+  rebuild_piece_list();
+  root_to_move ^= 1;
+  return true;
+}
+
+void start_game_record() {
+  game_ply = 0;
+  ply = 0;
+  key_history[0] = hash;
+}
+
+}  // namespace quarlo

@@ -1,0 +1,167 @@
+#include "driver/loop.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "book/book_state.h"
+#include "driver/commands.h"
+#include "driver/console.h"
+#include "driver/display.h"
+#include "driver/game.h"
+#include "eval/ecache.h"
+#include "eval/material.h"
+#include "platform/input.h"
+#include "platform/output.h"
+#include "position/notation.h"
+#include "position/position.h"
+#include "search/trace.h"
+
+namespace quarlo {
+
+bool quit_requested = false;
+
+namespace {
+
+constexpr const char* BANNER = "Quarlo 0.0.7, a bughouse chess engine\n";
+
+enum class Match { whole, first };
+enum class When { always, edit_only };
+
+struct Command {
+  const char* word;
+  Match match;
+  int n;  // characters compared for Match::first
+  When when;
+  void (*handler)(const char* line);
+};
+
+void no_effect(const char*) {}
+
+// The command table, tried in this order; the first entry that matches wins.
+const Command COMMANDS[] = {
+    {"quit", Match::whole, 0, When::always, cmd_quit},
+    {"exit", Match::whole, 0, When::always, cmd_exit},
+    {"diagram", Match::whole, 0, When::always, cmd_diagram},
+    {"d", Match::whole, 0, When::always, cmd_diagram},
+    {"perft", Match::first, 5, When::always, cmd_perft},
+    {"new", Match::whole, 0, When::always, cmd_new},
+    {"random", Match::whole, 0, When::always, no_effect},
+    {"?", Match::whole, 0, When::always, no_effect},
+    {"white", Match::whole, 0, When::always, cmd_white},
+    {"black", Match::whole, 0, When::always, cmd_black},
+    {"force", Match::whole, 0, When::always, cmd_force},
+    {"debug", Match::whole, 0, When::always, cmd_debug},
+    {"debug2", Match::whole, 0, When::always, cmd_debug2},
+    {"debugst", Match::whole, 0, When::always, cmd_debugst},
+    {"nodebug", Match::whole, 0, When::always, cmd_nodebug},
+    {"nodebugst", Match::whole, 0, When::always, cmd_nodebugst},
+    {"go", Match::whole, 0, When::always, cmd_go},
+    {"holding", Match::first, 7, When::always, cmd_holding},
+    {"undo", Match::first, 4, When::always, cmd_undo},
+    {"remove", Match::first, 5, When::always, cmd_remove},
+    {"speed", Match::first, 5, When::always, cmd_speed},
+    {"fritz", Match::first, 5, When::always, cmd_fritz},
+    {"reset", Match::first, 5, When::always, cmd_reset},
+    {"setboard", Match::first, 8, When::always, cmd_setboard},
+    {".", Match::first, 1, When::always, no_effect},
+    {"accepted", Match::first, 8, When::always, no_effect},
+};
+
+bool matches(const Command& c, const char* line) {
+  if (c.when == When::edit_only && !edit_on) return false;
+  if (c.match == Match::whole) return std::strcmp(line, c.word) == 0;
+  return std::strncmp(line, c.word, static_cast<size_t>(c.n)) == 0;
+}
+
+void prompt() {
+  if (xboard_on) return;
+  if (diagram_on) {
+    out("\n");
+    print_board(1 - comp_color);
+  }
+  out("Quarlo: ");
+}
+
+// The engine's own turn: the search plays here once it exists.
+bool engines_turn() {
+  return edit_on == 0 && comp_color == white_to_move && force_on == 0 && sit_mode == 0 && game_state == 0;
+}
+
+void opponent_move(char* line) {
+  Move m;
+  if (find_move(line, &m) && record_move(m, line)) {
+    if (diagram_on) {
+      out("\n");
+      print_board(1 - comp_color);
+    }
+    return;
+  }
+  out("Illegal move: %s\n", line);
+}
+
+}  // namespace
+
+void handle_line(char* line) {
+  if (!edit_on && is_move_text(line)) {
+    opponent_move(line);
+    return;
+  }
+  if (!std::strstr(line, "setboard"))
+    for (char* p = line; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  for (const Command& c : COMMANDS) {
+    if (matches(c, line)) {
+      c.handler(line);
+      return;
+    }
+  }
+  if (!xboard_on) out("Illegal move: %s\n", line);
+}
+
+void startup() {
+  DebugRun = 0;
+  DebugRunST = 0;
+  if (!ecache_allocate(DEFAULT_ECACHE_SIZE)) {
+    out("Could not allocate the eval cache of %lu entries.\n", static_cast<unsigned long>(DEFAULT_ECACHE_SIZE));
+    std::exit(1);
+  }
+  init_zobrist();
+  load_material_values();
+  out_text(BANNER);
+  init_game();
+  hash = compute_hash();
+  key_history[0] = hash;
+  diagram_on = 1;
+  ponder_on = 1;
+  std::memset(game_moves, 0, sizeof game_moves);
+  std::memset(game_undo, 0, sizeof game_undo);
+  hold_hash = HOLD_HASH_START;
+  ECacheProbes = 0;
+  ECacheHits = 0;
+  learn_hash = 0;
+  ply = 0;
+  keep_tables = 0;
+  xboard_on = force_on = comp_color = background_search = analyze_on = edit_on = sit_mode = root_to_move = 0;
+  game_ply = 0;
+  quit_requested = false;
+}
+
+void run_command_loop() {
+  char line[LINE_KEEP + 1];
+  while (!quit_requested) {
+    if (engines_turn()) {
+      // Until the engine can think, its turn passes without a move.
+    }
+    prompt();
+    if (!read_line(line)) {
+      // End of input: the interface has gone; leave as "quit" does.
+      quit_requested = true;
+      break;
+    }
+    handle_line(line);
+  }
+}
+
+void shutdown() { ecache_release(); }
+
+}  // namespace quarlo

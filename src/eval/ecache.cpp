@@ -1,0 +1,59 @@
+#include "eval/ecache.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/output.h"
+
+namespace quarlo {
+
+ECacheEntry* ECache = nullptr;
+uint32_t ECacheSize = 0;
+uint32_t ECacheProbes = 0;
+uint32_t ECacheHits = 0;
+
+bool ecache_allocate(uint32_t entries) {
+  ecache_release();
+  if (entries == 0) return false;
+  ECache = static_cast<ECacheEntry*>(std::calloc(entries, sizeof(ECacheEntry)));
+  if (!ECache) return false;
+  ECacheSize = entries;
+  out("Allocated %lu eval cache entries, totalling %lu bytes.\n", static_cast<unsigned long>(ECacheSize),
+      static_cast<unsigned long>(ECacheSize) * 8ul);
+  return true;
+}
+
+void ecache_release() {
+  std::free(ECache);
+  ECache = nullptr;
+  ECacheSize = 0;
+}
+
+bool ecache_probe(uint32_t key, int32_t* score) {
+  ++ECacheProbes;
+  if (!ECache) return false;
+  const ECacheEntry& e = ECache[key % ECacheSize];
+  if (e.key != key) return false;
+  ++ECacheHits;
+  *score = e.score;
+  return true;
+}
+
+void ecache_store(uint32_t key, int32_t score) {
+  if (!ECache) return;
+  ECacheEntry& e = ECache[key % ECacheSize];
+  e.key = key;
+  e.score = score;
+}
+
+void ecache_reset() {
+  if (ECache) std::memset(ECache, 0, sizeof(ECacheEntry) * ECacheSize);
+}
+
+void ecache_report() {
+  out("ECacheProbes : %ld   ECacheHits : %ld   HitRate : %f%%\n", static_cast<long>(ECacheProbes),
+      static_cast<long>(ECacheHits),
+      static_cast<double>(ECacheHits) * 100.0 / (static_cast<double>(ECacheProbes) + 1.0));
+}
+
+}  // namespace quarlo

@@ -1,0 +1,27 @@
+// Evaluation cache: direct-mapped, one entry per slot, keyed by the board key.
+#pragma once
+#include <cstdint>
+
+namespace quarlo {
+
+struct ECacheEntry {
+  uint32_t key;
+  int32_t score;  // White's view
+};
+
+constexpr uint32_t DEFAULT_ECACHE_SIZE = 200000;
+
+extern ECacheEntry* ECache;
+extern uint32_t ECacheSize;
+extern uint32_t ECacheProbes;
+extern uint32_t ECacheHits;
+
+// Obtain the table and print its size line. False when it cannot be had.
+bool ecache_allocate(uint32_t entries);
+void ecache_release();
+bool ecache_probe(uint32_t key, int32_t* score);
+void ecache_store(uint32_t key, int32_t score);
+void ecache_reset();
+void ecache_report();
+
+}  // namespace quarlo

@@ -1,0 +1,16 @@
+// All engine output goes through here: printf-style, written to standard
+// output at once. Tests may capture it into a string instead.
+#pragma once
+#include <string>
+
+namespace quarlo {
+
+void out(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Write text as it is (never a format).
+void out_text(const char* text);
+
+// Capture: while on, output is appended to a buffer instead of stdout.
+void output_capture_begin();
+std::string output_capture_end();
+
+}  // namespace quarlo

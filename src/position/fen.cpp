@@ -1,0 +1,129 @@
+#include "position/fen.h"
+
+#include "driver/game.h"
+#include "position/hand.h"
+#include "position/position.h"
+
+namespace quarlo {
+
+namespace {
+constexpr int32_t rank_start[8] = {110, 98, 86, 74, 62, 50, 38, 26};
+
+inline bool blank(char c) { return c == ' ' || c == '\t'; }
+inline bool field_end(char c) { return c == '\0' || c == '\n' || c == '\r' || blank(c); }
+
+int32_t piece_of_fen_letter(char c) {
+  switch (c) {
+    case 'K': return white_king;
+    case 'Q': return white_queen;
+    case 'R': return white_rook;
+    case 'B': return white_bishop;
+    case 'N': return white_knight;
+    case 'P': return white_pawn;
+    case 'k': return black_king;
+    case 'q': return black_queen;
+    case 'r': return black_rook;
+    case 'b': return black_bishop;
+    case 'n': return black_knight;
+    case 'p': return black_pawn;
+    default: return off_board;
+  }
+}
+
+const char* skip_blanks(const char* p) {
+  while (blank(*p)) ++p;
+  return p;
+}
+}  // namespace
+
+void set_board(const char* text) {
+  for (int s = 0; s < BOARD_SQUARES; ++s) board[s] = off_board;
+  for (int r = 0; r < 8; ++r)
+    for (int f = 0; f < 8; ++f) board[sq(f, r)] = empty_square;
+  for (int s = 0; s < PIECE_SLOTS; ++s) is_promoted[s] = 0;
+  book_line_moves = OUT_OF_BOOK;
+
+  const char* p = skip_blanks(text);
+  int row = 0, col = 0;
+  const char* hands_begin = nullptr;
+  const char* hands_end = nullptr;
+  while (!field_end(*p)) {
+    char c = *p;
+    if (c >= '0' && c <= '9') {
+      int n = 0;
+      while (*p >= '0' && *p <= '9') {
+        if (n < 64) n = n * 10 + (*p - '0');
+        ++p;
+      }
+      col += n;  // the squares are empty already
+      if (col > 64) col = 64;
+      continue;
+    }
+    if (c == '/') {
+      ++row;
+      col = 0;
+      if (row == 8) {
+        // A ninth row holds the pieces in hand.
+        ++p;
+        hands_begin = p;
+        while (!field_end(*p)) ++p;
+        hands_end = p;
+        break;
+      }
+      ++p;
+      continue;
+    }
+    if (c == '[') {
+      ++p;
+      hands_begin = p;
+      while (!field_end(*p) && *p != ']') ++p;
+      hands_end = p;
+      if (*p == ']') ++p;
+      continue;
+    }
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      int32_t code = piece_of_fen_letter(c);
+      if (code != off_board && row < 8 && col < 8) {
+        int32_t s = rank_start[row] + col;
+        board[s] = code;
+        if (code == white_king) white_king_square = s;
+        if (code == black_king) black_king_square = s;
+      }
+      ++col;
+    }
+    ++p;  // any other character is ignored
+  }
+  if (hands_begin) set_hands_from_fen(hands_begin, hands_end);
+
+  p = skip_blanks(p);
+  if (!field_end(*p)) {
+    white_to_move = *p == 'w' ? 1 : 0;
+    while (!field_end(*p)) ++p;
+    p = skip_blanks(p);
+    if (!field_end(*p)) {
+      moved[30] = moved[33] = moved[26] = moved[114] = moved[117] = moved[110] = 1;
+      for (; !field_end(*p); ++p) {
+        switch (*p) {
+          case 'K': moved[33] = moved[30] = 0; break;
+          case 'Q': moved[26] = moved[30] = 0; break;
+          case 'k': moved[117] = moved[114] = 0; break;
+          case 'q': moved[110] = moved[114] = 0; break;
+          default: break;
+        }
+      }
+      p = skip_blanks(p);
+      if (!field_end(*p)) {
+        // A field that is no square means no en-passant square.
+        if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8')
+          ep_square = 26 + (p[0] - 'a') + 12 * (p[1] - '1');
+        else
+          ep_square = 0;
+      }
+    }
+  }
+
+  rebuild_piece_list();
+  hash = compute_hash();
+}
+
+}  // namespace quarlo

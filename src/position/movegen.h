@@ -1,0 +1,18 @@
+// Pseudo-legal move generation: board moves, castling, en passant,
+// promotions and drops under the ghost-piece rule.
+#pragma once
+#include <cstdint>
+
+#include "position/position.h"
+
+namespace quarlo {
+
+extern int32_t numb_moves;
+extern int32_t loudnesses;  // non-zero: captures (and near-king promotions) only
+extern int32_t kingcap;     // set when a move could take the enemy king
+extern int32_t gen_from;
+
+// Fills list (room for MAX_MOVES records) and sets numb_moves and kingcap.
+void gen(Move* list);
+
+}  // namespace quarlo

@@ -1,0 +1,112 @@
+// The one position the engine works on: board, piece list, side to move,
+// castling counters, en passant, fifty-move counter, ply, undo stack, keys.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace quarlo {
+
+enum PieceCode : int32_t {
+  off_board = 0,
+  white_pawn = 1,
+  black_pawn = 2,
+  white_knight = 3,
+  black_knight = 4,
+  white_king = 5,
+  black_king = 6,
+  white_rook = 7,
+  black_rook = 8,
+  white_queen = 9,
+  black_queen = 10,
+  white_bishop = 11,
+  black_bishop = 12,
+  empty_square = 13,
+};
+
+constexpr int BOARD_SQUARES = 144;
+constexpr int FIRST_SQUARE = 26;   // a1
+constexpr int LAST_SQUARE = 117;   // h8
+// One slot per board square plus the unused slot 0: drops can fill the board.
+constexpr int PIECE_SLOTS = 65;
+constexpr int MAX_PLY = 100;       // undo stack depth
+constexpr int ZOBRIST_ROWS = 17;
+// Hands are keyed by count (column k for the k-th piece), so a count beyond
+// the last column cannot be keyed.
+constexpr int MAX_HAND_COUNT = BOARD_SQUARES - 1;
+// Bound on the records gen can produce: at most 27 targets for each piece of
+// the side to move and 5 drop kinds per empty square, over 64 squares.
+constexpr int MAX_MOVES = 2048;
+
+constexpr uint32_t HASH_START = 0xDEADBEEFu;
+constexpr uint32_t HOLD_HASH_START = 0xC0FFEE00u;
+
+constexpr int sq(int file, int rank) { return 26 + file + 12 * rank; }  // 0-based
+
+struct Move {
+  int32_t from_square;
+  int32_t to_square;
+  int32_t captured_piece;
+  int32_t promoted_piece;
+  int32_t castle_flag;
+  int32_t ep_flag;
+};
+
+inline bool operator==(const Move& a, const Move& b) {
+  return a.from_square == b.from_square && a.to_square == b.to_square &&
+         a.captured_piece == b.captured_piece && a.promoted_piece == b.promoted_piece &&
+         a.castle_flag == b.castle_flag && a.ep_flag == b.ep_flag;
+}
+inline bool is_null_move(const Move& m) { return m.from_square == 0 && m.to_square == 0; }
+
+struct UndoRecord {
+  int32_t captured_slot;
+  int32_t captured_promoted;
+  int32_t saved_ep_square;
+  int32_t saved_fifty;
+};
+
+extern int32_t board[BOARD_SQUARES];
+namespace detail {
+constexpr std::array<int32_t, BOARD_SQUARES> coord_table(bool want_file) {
+  std::array<int32_t, BOARD_SQUARES> t{};
+  for (int r = 0; r < 8; ++r)
+    for (int f = 0; f < 8; ++f) t[26 + f + 12 * r] = want_file ? f + 1 : r + 1;
+  return t;
+}
+}  // namespace detail
+// File and rank from 1 to 8 on the board, 0 on the frame.
+inline constexpr std::array<int32_t, BOARD_SQUARES> file_of = detail::coord_table(true);
+inline constexpr std::array<int32_t, BOARD_SQUARES> rank_of = detail::coord_table(false);
+
+extern int32_t piece_list[PIECE_SLOTS];
+extern int32_t piece_index[BOARD_SQUARES];
+extern int32_t piece_count;
+extern int32_t is_promoted[PIECE_SLOTS];
+
+extern int32_t white_to_move;
+extern int32_t white_king_square;
+extern int32_t black_king_square;
+extern int32_t moved[BOARD_SQUARES];
+extern int32_t ep_square;
+extern int32_t fifty;
+extern int32_t ply;
+extern UndoRecord undo_stack[MAX_PLY];
+
+extern uint32_t zobrist[ZOBRIST_ROWS][BOARD_SQUARES];
+extern uint32_t hash;
+extern uint32_t hold_hash;
+
+// The engine's pseudo-random generator (fixed: the position keys depend on it).
+void seed_random(uint32_t s);
+int32_t random_next();
+
+void init_zobrist();
+void init_game();
+void rebuild_piece_list();
+uint32_t compute_hash();
+
+inline bool is_piece(int32_t code) { return code >= white_pawn && code <= black_bishop; }
+inline bool is_white_piece(int32_t code) { return is_piece(code) && (code & 1); }
+inline bool is_black_piece(int32_t code) { return is_piece(code) && !(code & 1); }
+
+}  // namespace quarlo
