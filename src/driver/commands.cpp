@@ -3,12 +3,14 @@
 #include "book/book_state.h"
 #include "driver/game.h"
 #include "driver/loop.h"
+#include "driver/partner_state.h"
 #include "eval/ecache.h"
 #include "eval/material.h"
 #include "platform/output.h"
 #include "position/fen.h"
 #include "position/hand.h"
 #include "position/position.h"
+#include "proof/proof_state.h"
 
 namespace quarlo {
 
@@ -40,6 +42,9 @@ void cmd_new(const char*) {
   if (!keep_tables) ecache_reset();
   force_on = 0;
   sit_mode = 0;
+  partner_sitting = 0;
+  partner_dead = 0;
+  forced_win_announced = 0;
   root_to_move = 0;
   game_ply = 0;
   // The record starts on the start position, so that a return to it counts

@@ -9,12 +9,14 @@
 #include "driver/console.h"
 #include "driver/display.h"
 #include "driver/game.h"
+#include "driver/partner_state.h"
 #include "eval/ecache.h"
 #include "eval/material.h"
 #include "platform/input.h"
 #include "platform/output.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "proof/proof_state.h"
 #include "search/trace.h"
 
 namespace quarlo {
@@ -143,6 +145,8 @@ void startup() {
   keep_tables = 0;
   xboard_on = force_on = comp_color = background_search = analyze_on = edit_on = sit_mode = root_to_move = 0;
   game_ply = 0;
+  partner_known = partner_sitting = partner_dead = 0;
+  forced_win_announced = 0;
   quit_requested = false;
 }
 

@@ -1,0 +1,7 @@
+#include "proof/proof_state.h"
+
+namespace quarlo {
+
+int32_t forced_win_announced = 0;
+
+}  // namespace quarlo
