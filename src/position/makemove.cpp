@@ -60,8 +60,8 @@ void make(const Move* list, int i) {
   if (from == 0) {
     // Drop: take the lowest free slot. The board has room for 64 pieces and
     // the list for 64, so a free slot always exists for an empty square.
-    int32_t slot = 1;
-    while (piece_list[slot] != 0) ++slot;
+    const int32_t slot = __builtin_ctzll(~slots_used) + 1;
+    slots_used |= uint64_t{1} << (slot - 1);
     ++piece_count;
     u.captured_promoted = is_promoted[slot];
     piece_list[slot] = to;
@@ -81,6 +81,7 @@ void make(const Move* list, int i) {
   u.captured_promoted = is_promoted[cap_slot];
   u.captured_slot = cap_slot;
   piece_list[cap_slot] = 0;
+  if (cap_slot) slots_used &= ~(uint64_t{1} << (cap_slot - 1));
   const int32_t mover_slot = piece_index[from];
   piece_index[to] = mover_slot;
   piece_list[mover_slot] = to;
@@ -124,6 +125,7 @@ void make(const Move* list, int i) {
     const int32_t taken_slot = piece_index[taken];
     u.captured_slot = taken_slot;
     piece_list[taken_slot] = 0;
+    slots_used &= ~(uint64_t{1} << (taken_slot - 1));
     piece_index[taken] = 0;
   } else if (is_pawn(piece)) {
     if (white ? to == from + 24 : to == from - 24) ep_square = white ? from + 12 : from - 12;
@@ -183,6 +185,7 @@ void unmake(const Move* list, int i) {
   if (from == 0) {
     const int32_t slot = piece_index[to];
     piece_list[slot] = 0;
+    slots_used &= ~(uint64_t{1} << (slot - 1));
     is_promoted[slot] = u.captured_promoted;
     piece_index[to] = 0;
     --piece_count;
@@ -205,7 +208,10 @@ void unmake(const Move* list, int i) {
     piece_index[to] = cap_slot;
     if (cap_slot != 0) piece_list[cap_slot] = to;
   }
-  if (cap_slot != 0) is_promoted[cap_slot] = u.captured_promoted;
+  if (cap_slot != 0) {
+    is_promoted[cap_slot] = u.captured_promoted;
+    slots_used |= uint64_t{1} << (cap_slot - 1);
+  }
 
   const int32_t captured = m.captured_piece;
   if (!m.ep_flag && captured != empty_square) {

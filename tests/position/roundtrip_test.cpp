@@ -20,9 +20,11 @@ struct Snapshot {
   int32_t piece_count, white_to_move, wk, bk, ep, fifty, ply;
   int32_t material, outgoing, whv, bhv;
   uint32_t hash, hold_hash;
+  uint64_t slots;
 
   static Snapshot take() {
     Snapshot s;
+    std::memset(&s, 0, sizeof s);  // padding too: compared with memcmp
     std::memcpy(s.board, quarlo::board, sizeof s.board);
     std::memcpy(s.piece_list, quarlo::piece_list, sizeof s.piece_list);
     std::memcpy(s.piece_index, quarlo::piece_index, sizeof s.piece_index);
@@ -44,6 +46,7 @@ struct Snapshot {
     s.bhv = black_hand_value;
     s.hash = quarlo::hash;
     s.hold_hash = quarlo::hold_hash;
+    s.slots = slots_used;
     return s;
   }
   bool operator==(const Snapshot& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
@@ -60,6 +63,8 @@ void expect_list_consistent() {
     ASSERT_EQ(piece_index[s], slot);
   }
   ASSERT_EQ(used, piece_count);
+  for (int slot = 1; slot < PIECE_SLOTS; ++slot)
+    ASSERT_EQ((slots_used >> (slot - 1)) & 1, piece_list[slot] != 0 ? 1u : 0u) << "slot " << slot;
   int on_board = 0;
   for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s)
     if (is_piece(board[s])) ++on_board;
