@@ -164,12 +164,12 @@ TEST(Gen, GhostPieceRule) {
   // The opponent of the engine uses its ghost pieces at any time.
   comp_color = 0;
   EXPECT_EQ(count_prefix(generated(), "N@"), 62);
-  // By hand, with the engine White: 3 king moves, no ghost drop; Black
-  // answers each with 3 king moves and 62 ghost-knight drops.
+  // By hand, with the engine White: 5 king moves, no ghost drop; Black
+  // answers each with 5 king moves and 62 ghost-knight drops.
   comp_color = 1;
-  EXPECT_EQ(perft_of(2), 3 + 3 * 65);
+  EXPECT_EQ(perft_of(2), 5 + 5 * 67);
   comp_color = 0;
-  EXPECT_EQ(perft_of(1), 3 + 62);
+  EXPECT_EQ(perft_of(1), 5 + 62);
 }
 
 TEST(Gen, ExtremePositionFitsTheList) {
