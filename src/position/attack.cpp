@@ -4,51 +4,54 @@ namespace quarlo {
 
 namespace {
 
-// Walks a ray from the square next to `square`: true when the first piece met
-// is one of the two given sliders.
-inline bool ray_hits(int32_t n, int d, int32_t a, int32_t b) {
+// The first piece met along direction D from the square next to `square`.
+template <int D>
+inline int32_t first_on_ray(int32_t n) {
   int32_t v = board[n];
   while (v == empty_square) {
-    n += d;
+    n += D;
     v = board[n];
   }
-  return v == a || v == b;
+  return v;
+}
+
+// One diagonal: an adjacent pawn (pointing the right way) or king, or a
+// bishop or queen behind empty squares. PAWN_HERE tells whether the
+// attacker's pawns capture along this direction towards `square`.
+template <int D, bool PAWN_HERE, int32_t PAWN, int32_t KING, int32_t BISHOP, int32_t QUEEN>
+inline bool diagonal(int32_t square) {
+  const int32_t v = board[square + D];
+  if (v == PAWN) return PAWN_HERE;
+  if (v == KING) return true;
+  if (v == off_board) return false;
+  const int32_t w = v == empty_square ? first_on_ray<D>(square + 2 * D) : v;
+  return w == BISHOP || w == QUEEN;
+}
+
+template <int D, int32_t KING, int32_t ROOK, int32_t QUEEN>
+inline bool line(int32_t square) {
+  const int32_t v = board[square + D];
+  if (v == KING) return true;
+  if (v == off_board) return false;
+  const int32_t w = v == empty_square ? first_on_ray<D>(square + 2 * D) : v;
+  return w == ROOK || w == QUEEN;
 }
 
 template <bool BY_WHITE>
 int32_t attacked_by(int32_t square) {
   constexpr int32_t c = BY_WHITE ? 0 : 1;  // added to the white code
-  constexpr int32_t pawn = white_pawn + c, knight = white_knight + c, king = white_king + c;
-  constexpr int32_t bishop = white_bishop + c, rook = white_rook + c, queen = white_queen + c;
-
-  // Diagonals +11, -11, +13, -13. A white pawn attacks from square - 11 and
-  // square - 13, a black one from square + 11 and square + 13.
-  constexpr int DIAGONALS[4] = {11, -11, 13, -13};
-  for (int i = 0; i < 4; ++i) {
-    const int d = DIAGONALS[i];
-    const int32_t n = square + d;
-    const int32_t v = board[n];
-    if (v == pawn) {
-      if (BY_WHITE ? (d < 0) : (d > 0)) return 1;
-      continue;
-    }
-    if (v == king) return 1;
-    if (v == off_board) continue;
-    if (ray_hits(n, d, bishop, queen)) return 1;
-  }
-  if (board[square + 10] == knight || board[square - 10] == knight || board[square + 14] == knight ||
-      board[square - 14] == knight || board[square + 23] == knight || board[square - 23] == knight ||
-      board[square + 25] == knight || board[square - 25] == knight)
+  constexpr int32_t P = white_pawn + c, N = white_knight + c, K = white_king + c;
+  constexpr int32_t B = white_bishop + c, R = white_rook + c, Q = white_queen + c;
+  // A white pawn attacks from square - 11 and square - 13, a black one from
+  // square + 11 and square + 13.
+  if (diagonal<11, !BY_WHITE, P, K, B, Q>(square) || diagonal<-11, BY_WHITE, P, K, B, Q>(square) ||
+      diagonal<13, !BY_WHITE, P, K, B, Q>(square) || diagonal<-13, BY_WHITE, P, K, B, Q>(square))
     return 1;
-  constexpr int LINES[4] = {12, -12, 1, -1};
-  for (int d : LINES) {
-    const int32_t n = square + d;
-    const int32_t v = board[n];
-    if (v == king) return 1;
-    if (v == off_board) continue;
-    if (ray_hits(n, d, rook, queen)) return 1;
-  }
-  return 0;
+  if (board[square + 10] == N || board[square - 10] == N || board[square + 14] == N || board[square - 14] == N ||
+      board[square + 23] == N || board[square - 23] == N || board[square + 25] == N || board[square - 25] == N)
+    return 1;
+  return line<12, K, R, Q>(square) || line<-12, K, R, Q>(square) || line<1, K, R, Q>(square) ||
+         line<-1, K, R, Q>(square);
 }
 
 }  // namespace
