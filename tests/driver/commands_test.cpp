@@ -100,6 +100,30 @@ TEST(SetboardCommand, StartsANewRecordAndKeepsCase) {
   EXPECT_EQ(board[26], white_rook);
 }
 
+TEST(SetboardCommand, RefusesAPositionItCannotPlay) {
+  fresh();
+  run("e2e4");
+  EXPECT_EQ(run("setboard 8/8/8/8/8/8/8/KK5k w - -"), "Illegal position: 8/8/8/8/8/8/8/KK5k w - -\n");
+  EXPECT_EQ(game_ply, 1);
+  xboard_on = 1;
+  EXPECT_EQ(run("setboard 8/8/8/8/8/8/8/8 w - -"), "tellusererror Illegal position\n");
+  xboard_on = 0;
+}
+
+TEST(GameRecord, TakingBackAfterTheSideWasChangedByHand) {
+  fresh();
+  run("e2e4");
+  run("e7e5");
+  run("black");  // White was to move; now Black is, without a move
+  EXPECT_EQ(run("undo"), "Move number : 2\n");
+  EXPECT_EQ(board[sq(4, 6)], black_pawn);
+  EXPECT_EQ(black_king_square, sq(4, 7));
+  EXPECT_EQ(white_to_move, 0);  // the side that made the move taken back
+  run("undo");
+  EXPECT_EQ(hash, compute_hash());
+  EXPECT_EQ(white_to_move, 1);
+}
+
 TEST(Dispatch, UnknownWordsAndXboardSilence) {
   fresh();
   EXPECT_EQ(run("foo"), "Illegal move: foo\n");

@@ -64,21 +64,28 @@ TEST(SetBoard, CastlingAndEnPassantFields) {
 TEST(SetBoard, MalformedPlacementsStayOnTheBoard) {
   const char* bad[] = {
       "rnbqkbnrrrrrrrrrrrrrrrrrrrrrrrrrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
-      "8/8/8/8/8/8/8/8/8/8/8/8/QQQQQQQQQQQQ w",
-      "99999999999999999999999k/K w",
+      "k7/8/8/8/8/8/8/K7/8/8/8/8/QQQQQQQQQQQQ w",
+      "k99999999999999999999999/K w",
       "rnbxkbnr/ppp2ppp/3/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-      "",
-      "///////////////////////////////",
       "k7/8/8/8/8/8/8/K7 w KQkq e9",
   };
   for (const char* fen : bad) {
     new_game(0);
-    set_position(fen);
+    EXPECT_TRUE(set_board(fen)) << fen;
     expect_frame_intact();
     EXPECT_EQ(hash, compute_hash()) << fen;
     // Sliding moves and perft must work on whatever came out.
     perft_nodes = 0;
     perft(2);
+  }
+  // Without exactly one king of each colour nothing changes.
+  for (const char* fen : {"", "///////", "8/8/8/8/8/8/8/8 w", "k7/8/8/8/8/8/8/KK6 w", "kk6/8/8/8/8/8/8/K7 b"}) {
+    new_game(0);
+    const uint32_t before = hash;
+    EXPECT_FALSE(set_board(fen)) << fen;
+    EXPECT_EQ(hash, before);
+    EXPECT_EQ(white_to_move, 1);
+    EXPECT_EQ(piece_count, 32);
   }
   // A short row leaves empty squares: the rook still slides through them.
   new_game(0);
