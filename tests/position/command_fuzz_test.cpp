@@ -89,7 +89,7 @@ std::string random_holding(std::mt19937& rng) {
   std::string g[2];
   for (auto& s : g) {
     int n = static_cast<int>(rng() % (rng() % 8 == 0 ? 400 : 8));
-    for (int k = 0; k < n; ++k) s += letters[rng() % 10 + (rng() % 20 == 0 ? 10 : 0)];
+    for (int k = 0; k < n; ++k) s += rng() % 20 == 0 ? letters[10 + rng() % 4] : letters[rng() % 10];
   }
   return "holding [" + g[0] + "] [" + g[1] + "]";
 }
