@@ -245,6 +245,29 @@ int select_move(int32_t* scores, int count) {
   return best;
 }
 
+int pick_move(MovePicker& p) {
+  constexpr int LINEAR_PICKS = 3;
+  if (p.sorted < 0) {
+    if (p.picked < LINEAR_PICKS) {
+      ++p.picked;
+      return select_move(p.scores, p.count);
+    }
+    int n = 0;
+    for (int i = 0; i < p.count; ++i)
+      if (p.scores[i] > -1) p.order[n++] = i;
+    const int32_t* scores = p.scores;
+    std::sort(p.order, p.order + n, [scores](int a, int b) {
+      return scores[a] != scores[b] ? scores[a] > scores[b] : a < b;
+    });
+    p.sorted = n;
+    p.pos = 0;
+  }
+  if (p.pos >= p.sorted) return -1;
+  const int i = p.order[p.pos++];
+  p.scores[i] = -1;
+  return i;
+}
+
 void update_killers(const Move& m, int at_ply) {
   if (at_ply < 0 || at_ply >= MAX_PLY) return;
   if (same_move(m, killer1[at_ply])) {

@@ -29,6 +29,18 @@ void order_moves(const Move* moves, int32_t* scores, int count, int hash_index);
 // Index of the best remaining score (lowest index among equals), which is
 // then used up; -1 when no move is left.
 int select_move(int32_t* scores, int count);
+// Takes moves in select_move's order: a few linear picks (a cutoff usually
+// comes early), then the rest sorted once by score and generation order.
+struct MovePicker {
+  int32_t* scores;
+  int count;
+  int* order;  // room for count indices
+  int picked = 0;
+  int sorted = -1;
+  int pos = 0;
+};
+int pick_move(MovePicker& p);
+
 void update_killers(const Move& m, int at_ply);
 // Clear history and killers (before the first iteration) or only the
 // killer counts (before every further iteration).

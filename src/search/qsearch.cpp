@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "eval/ecache.h"
 #include "eval/eval.h"
 #include "eval/material.h"
 #include "platform/output.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "position/position.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/trace.h"
@@ -17,6 +19,22 @@ namespace quarlo {
 
 namespace {
 constexpr int32_t DELTA_MARGIN = 200;
+constexpr int PREFETCH_LIMIT = 16;
+
+// The board key after a capture or promotion of the loud generator (no
+// drops, no castling), so that its table entry can be fetched early.
+uint32_t key_after(const Move& m) {
+  const int32_t from = m.from_square, to = m.to_square;
+  const int32_t piece = board[from];
+  uint32_t h = hash ^ zobrist[piece][from];
+  if (m.ep_flag) {
+    const int32_t taken = (piece & 1) ? to - 12 : to + 12;
+    return h ^ zobrist[piece][to] ^ zobrist[board[taken]][taken];
+  }
+  h ^= zobrist[m.promoted_piece ? m.promoted_piece : piece][to];
+  if (m.captured_piece != empty_square) h ^= zobrist[m.captured_piece][to];
+  return h;
+}
 
 inline int32_t leave(int32_t score, const char* fmt) {
   if (DebugRun) out(fmt, score);
@@ -71,10 +89,16 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth) {
   }
   if (trace_st()) out(" qsearchL548.order_moves[%d]", count);
   order_moves(list, scores, count, hash_index);
+  for (int i = 0; i < count && i < PREFETCH_LIMIT; ++i) {
+    const uint32_t key = key_after(list[i]);
+    prefetch_quiescent(key);
+    ecache_prefetch(key);
+  }
 
   bool any_legal = false;
   int raised = -1;
-  for (int i; (i = select_move(scores, count)) >= 0;) {
+  MovePicker picker{scores, count, ply_order[ply]};
+  for (int i; (i = pick_move(picker)) >= 0;) {
     const Move& m = list[i];
     if (DebugRun) {
       char text[MOVE_TEXT_SIZE];

@@ -71,7 +71,8 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
 
   const bool show = thinking_allowed();
   bool any_legal = false;
-  for (int i; (i = select_move(scores, count)) >= 0;) {
+  MovePicker picker{scores, count, ply_order[1]};
+  for (int i; (i = pick_move(picker)) >= 0;) {
     const Move& m = list[i];
     make(list, i);
     if (DebugRun) trace_text("\n sr_move[%s]", m);

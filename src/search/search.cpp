@@ -5,6 +5,7 @@
 
 #include "driver/game.h"
 #include "driver/partner_state.h"
+#include "eval/ecache.h"
 #include "eval/eval.h"
 #include "eval/material.h"
 #include "platform/clock.h"
@@ -45,6 +46,7 @@ int32_t prune_hanging_drops = 0;
 
 Move ply_moves[MAX_PLY][MAX_MOVES];
 int32_t ply_scores[MAX_PLY][MAX_MOVES];
+int ply_order[MAX_PLY][MAX_MOVES];
 
 namespace {
 
@@ -62,6 +64,23 @@ inline int32_t leave(int32_t score, const char* fmt) {
 }
 
 }  // namespace
+
+// Legality of a move just made, by the side that was not in check before it.
+// Only a move of the king, en passant, or a move away from a line through
+// the own king can leave that king attacked; drops and every other move
+// cannot, so they need no attack test.
+bool legal_after(const Move* list, int i, int32_t was_in_check) {
+  const Move& m = list[i];
+  if (was_in_check || m.castle_flag || m.ep_flag) return check_legal(list, i) != 0;
+  if (m.from_square == 0) return true;
+  const int32_t mover = board[m.to_square];
+  if (mover == white_king || mover == black_king) return check_legal(list, i) != 0;
+  const int32_t king = white_to_move ? black_king_square : white_king_square;
+  const int32_t df = file_of[m.from_square] - file_of[king];
+  const int32_t dr = rank_of[m.from_square] - rank_of[king];
+  if (df == 0 || dr == 0 || df == dr || df == -dr) return check_legal(list, i) != 0;
+  return true;
+}
 
 void reset_search_counters() {
   nodes = qnodes = 0;
@@ -247,20 +266,22 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
     if (trace_st()) out(" searchL758.order_moves");
     order_moves(list, scores, count, hash_index);
     bool first = true;
-    for (int i; (i = select_move(scores, count)) >= 0;) {
+    MovePicker picker{scores, count, ply_order[ply]};
+    for (int i; (i = pick_move(picker)) >= 0;) {
       const Move& m = list[i];
       make(list, i);
       if (DebugRun) trace_move("\n search_ln495_move[%s]", m);
       key_history[game_ply + ply - 1] = hash;
-      const int32_t gives_check = in_check();
-      if (!check_legal(list, i)) {
+      if (!legal_after(list, i, in_chk)) {
         unmake(list, i);
         continue;
       }
+      // Whether the move gives check matters only to the drop reduction and
+      // to futility; it is looked at only when the rest of a rule holds.
       int32_t ext = 0;
       bool skip = false;
       if (m.from_square == 0) {
-        if (depth > 1 && !gives_check && !in_chk && searching_pv == 0 && razor_drops) {
+        if (depth > 1 && !in_chk && searching_pv == 0 && razor_drops && !in_check()) {
           ext = -1;
           ++RazorDrops;
         } else if (depth == 1 && !in_chk && prune_hanging_drops) {
@@ -270,8 +291,8 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
           skip = white_drop ? b > w : w > b;
         }
       }
-      if (!skip && futility && !gives_check && m.promoted_piece == 0 &&
-          margin + 2 * std::abs(material_values[m.captured_piece]) <= alpha)
+      if (!skip && futility && m.promoted_piece == 0 &&
+          margin + 2 * std::abs(material_values[m.captured_piece]) <= alpha && !in_check())
         skip = true;
       ++legal;
       if (skip) {
@@ -280,6 +301,12 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
         continue;
       }
       const int32_t new_depth = depth - 1 + ext;
+      if (new_depth <= 0) {
+        prefetch_quiescent(hash);
+        ecache_prefetch(hash);
+      } else {
+        prefetch_main(hash);
+      }
       ++nodes;
       int32_t score;
       const bool was_first = first;

@@ -42,12 +42,16 @@ extern int32_t prune_hanging_drops;
 // One move list and one score list per ply, kept off the call stack.
 extern Move ply_moves[MAX_PLY][MAX_MOVES];
 extern int32_t ply_scores[MAX_PLY][MAX_MOVES];
+extern int ply_order[MAX_PLY][MAX_MOVES];
 
 int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null);
 int32_t is_draw();
 int32_t count_attackers(int32_t square, int32_t side);
 // The test every 4096 nodes: 1 (and time_exit set) when the search must stop.
 int32_t time_check();
+// Right after make(list, i): is the move legal? The same answer as
+// check_legal, cheaper for the side that was not in check.
+bool legal_after(const Move* list, int i, int32_t was_in_check);
 // pv[at][at..] = move followed by the line of the next ply.
 void update_pv(int at, const Move& move);
 void reset_search_counters();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/game.h"
+#include "platform/memory.h"
 #include "platform/output.h"
 #include "position/position.h"
 
@@ -14,6 +15,7 @@ TTEntry* tt_depth_preferred = nullptr;
 TTEntry* tt_always_replace = nullptr;
 TTEntry* tt_quiescent = nullptr;
 
+uint64_t tt_slot_magic = 0;
 int32_t TTStores = 0;
 int32_t TTProbes = 0;
 int32_t TTHits = 0;
@@ -23,7 +25,7 @@ namespace {
 constexpr uint32_t ONMOVE_BIT = 1u;
 constexpr uint32_t THREAT_BIT = 2u;
 
-inline uint32_t slot() { return hash % static_cast<uint32_t>(TTSize); }
+inline uint32_t slot() { return tt_slot(hash); }
 inline uint32_t side_bit() { return white_to_move ? 0u : 1u; }
 
 inline int bound_kind(int32_t score, int32_t alpha, int32_t beta) {
@@ -54,7 +56,7 @@ inline bool same_position(const TTEntry& e) {
 }
 
 TTEntry* obtain(int32_t entries) {
-  return static_cast<TTEntry*>(std::calloc(static_cast<size_t>(entries), sizeof(TTEntry)));
+  return static_cast<TTEntry*>(table_alloc(static_cast<size_t>(entries) * sizeof(TTEntry)));
 }
 
 }  // namespace
@@ -62,6 +64,7 @@ TTEntry* obtain(int32_t entries) {
 bool allocate_tt() {
   release_tt();
   if (TTSize <= 0) return false;
+  tt_slot_magic = UINT64_MAX / static_cast<uint32_t>(TTSize) + 1;
   tt_depth_preferred = obtain(TTSize);
   tt_always_replace = obtain(TTSize);
   if (!tt_depth_preferred || !tt_always_replace) {
@@ -80,9 +83,9 @@ bool allocate_tt() {
 }
 
 void release_tt() {
-  std::free(tt_depth_preferred);
-  std::free(tt_always_replace);
-  std::free(tt_quiescent);
+  table_free(tt_depth_preferred);
+  table_free(tt_always_replace);
+  table_free(tt_quiescent);
   tt_depth_preferred = tt_always_replace = tt_quiescent = nullptr;
 }
 
@@ -141,7 +144,7 @@ int qprobe_tt(int32_t* score, int32_t* best) {
 }
 
 void store_learned(int32_t depth, int32_t onmove, int32_t best, uint32_t key, uint32_t hold_key, int32_t score) {
-  TTEntry& e = tt_always_replace[key % static_cast<uint32_t>(TTSize)];
+  TTEntry& e = tt_always_replace[tt_slot(key)];
   e.depth = static_cast<int8_t>(depth);
   e.best = static_cast<uint8_t>(best);
   e.flags = (static_cast<uint32_t>(onmove) & 1u) | (static_cast<uint32_t>(TT_EXACT) << 2);

@@ -33,6 +33,20 @@ extern TTEntry* tt_depth_preferred;
 extern TTEntry* tt_always_replace;
 extern TTEntry* tt_quiescent;
 
+// Multiplier for the slot computation: hash % TTSize without a division.
+extern uint64_t tt_slot_magic;
+
+inline uint32_t tt_slot(uint32_t key) {
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(tt_slot_magic * key) * static_cast<uint32_t>(TTSize)) >> 64);
+}
+// Start fetching the quiescence entry of a position about to be searched.
+inline void prefetch_quiescent(uint32_t key) { __builtin_prefetch(&tt_quiescent[tt_slot(key)]); }
+inline void prefetch_main(uint32_t key) {
+  const uint32_t s = tt_slot(key);
+  __builtin_prefetch(&tt_depth_preferred[s]);
+  __builtin_prefetch(&tt_always_replace[s]);
+}
+
 extern int32_t TTStores;
 extern int32_t TTProbes;
 extern int32_t TTHits;
