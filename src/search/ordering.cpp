@@ -252,13 +252,16 @@ int pick_move(MovePicker& p) {
       ++p.picked;
       return select_move(p.scores, p.count);
     }
+    // Scored moves sorted; the many moves scoring 0 follow in list order.
     int n = 0;
     for (int i = 0; i < p.count; ++i)
-      if (p.scores[i] > -1) p.order[n++] = i;
+      if (p.scores[i] > 0) p.order[n++] = i;
     const int32_t* scores = p.scores;
     std::sort(p.order, p.order + n, [scores](int a, int b) {
       return scores[a] != scores[b] ? scores[a] > scores[b] : a < b;
     });
+    for (int i = 0; i < p.count; ++i)
+      if (p.scores[i] == 0) p.order[n++] = i;
     p.sorted = n;
     p.pos = 0;
   }
