@@ -87,13 +87,13 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth) {
     if (DebugRun) out(" qsearch_ln290 kingcap return(%d)}\n", kingcap);
     return KING_CAPTURE_SCORE;
   }
-  if (trace_st()) out(" qsearchL548.order_moves[%d]", count);
-  order_moves(list, scores, count, hash_index);
   for (int i = 0; i < count && i < PREFETCH_LIMIT; ++i) {
     const uint32_t key = key_after(list[i]);
     prefetch_quiescent(key);
     ecache_prefetch(key);
   }
+  if (trace_st()) out(" qsearchL548.order_moves[%d]", count);
+  order_moves(list, scores, count, hash_index);
 
   bool any_legal = false;
   int raised = -1;
