@@ -32,6 +32,12 @@ constexpr int32_t LOSING_SCORE = -900000;
 constexpr int32_t MATE_FOUND = 900000;
 constexpr int32_t PARTNER_SITTING_BUDGET = 70;
 
+void announce_book_move(const Move& book) {
+  char san[MOVE_TEXT_SIZE];
+  move_to_san(san, book);
+  out("0 0 0 0 %s (Book Move)\n", san);
+}
+
 // Counters and the ply, as every search starts.
 void reset_counters() {
   reset_search_counters();
@@ -127,9 +133,16 @@ Move think() {
   if (poll_input() && (analyze_on || background_search)) return Move{};
   search_start_time = wall_now();
 
-  // The opening books are asked here, early in the game and outside
-  // background searches; none is available yet, so the search decides.
+  // The opening books: the text book first, then the binary book, early in
+  // the game and never for a background search. No book is loaded yet, so
+  // `book` stays empty and the search decides.
   Move book{};
+  if (book_line_moves < BOOK_LINE_MAX_MOVES && !analyze_on && !background_search) {
+  }
+  if (!is_null_move(book) && tc_increment == 0) {
+    announce_book_move(book);
+    return book;
+  }
 
   out("Material_outgoing:%d\n", Material_outgoing);
   out("root_to_move:%d\n", root_to_move);
@@ -147,7 +160,8 @@ Move think() {
   }
 
   // Learned positions go into the always-replace table here, for searches
-  // with more than a second to spend.
+  // with more than a second to spend (time_for_move > 100) while the
+  // learning file is open.
 
   prepare_tables();
   Move best;
@@ -180,10 +194,9 @@ Move think() {
     return best;
   }
 
+  // With an increment the book move is played after the search all the same.
   if (tc_increment != 0 && !is_null_move(book)) {
-    char san[MOVE_TEXT_SIZE];
-    move_to_san(san, book);
-    out("0 0 0 0 %s (Book Move)\n", san);
+    announce_book_move(book);
     return book;
   }
   return best;
