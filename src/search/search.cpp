@@ -82,6 +82,34 @@ bool legal_after(const Move* list, int i, int32_t was_in_check) {
   return true;
 }
 
+bool drop_gives_check(const Move& m) {
+  const int32_t piece = m.promoted_piece;
+  const int32_t t = m.to_square;
+  const bool white = (piece & 1) != 0;
+  const int32_t k = white ? black_king_square : white_king_square;
+  const int32_t diff = k - t;
+  switch (piece) {
+    case white_pawn: return diff == 11 || diff == 13;
+    case black_pawn: return diff == -11 || diff == -13;
+    case white_knight: case black_knight:
+      return diff == 10 || diff == -10 || diff == 14 || diff == -14 || diff == 23 || diff == -23 || diff == 25 ||
+             diff == -25;
+    default: break;
+  }
+  const int32_t df = file_of[k] - file_of[t];
+  const int32_t dr = rank_of[k] - rank_of[t];
+  const bool line = df == 0 || dr == 0;
+  const bool diagonal = df == dr || df == -dr;
+  const bool slides_lines = piece == white_rook || piece == black_rook || piece == white_queen || piece == black_queen;
+  const bool slides_diagonals =
+      piece == white_bishop || piece == black_bishop || piece == white_queen || piece == black_queen;
+  if (!((line && slides_lines) || (diagonal && slides_diagonals))) return false;
+  const int32_t step = (dr > 0 ? 12 : dr < 0 ? -12 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
+  int32_t n = t + step;
+  while (n != k && board[n] == empty_square) n += step;
+  return n == k;
+}
+
 void reset_search_counters() {
   nodes = qnodes = 0;
   NTries = NCuts = TExt = CheckExtensions = RazorDrops = RazorMaterial = 0;
@@ -281,7 +309,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
       int32_t ext = 0;
       bool skip = false;
       if (m.from_square == 0) {
-        if (depth > 1 && !in_chk && searching_pv == 0 && razor_drops && !in_check()) {
+        if (depth > 1 && !in_chk && searching_pv == 0 && razor_drops && !drop_gives_check(m)) {
           ext = -1;
           ++RazorDrops;
         } else if (depth == 1 && !in_chk && prune_hanging_drops) {

@@ -153,7 +153,7 @@ TEST(CountAttackers, CountsEachKindWithTheEarlyStops) {
   for (const Case& c : cases) EXPECT_EQ(count_attackers(c.square, c.side), c.count) << c.square;
 }
 
-TEST(LegalAfter, AgreesWithTheFullTestOnEveryMove) {
+TEST(LegalAfter, ShortcutsAgreeWithTheFullTestsOnEveryMove) {
   const char* fens[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
       "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
@@ -162,7 +162,7 @@ TEST(LegalAfter, AgreesWithTheFullTestOnEveryMove) {
       "4k3/4r3/8/8/4B3/8/4K3/8 w - -",
   };
   static Move list1[MAX_MOVES], list2[MAX_MOVES];
-  int checked = 0;
+  int checked = 0, drops = 0;
   for (const char* fen : fens) {
     search_position(fen, "holding [PNBRQ] [pnbrq]");
     gen(list1);
@@ -176,7 +176,12 @@ TEST(LegalAfter, AgreesWithTheFullTestOnEveryMove) {
         const int n2 = numb_moves;
         for (int j = 0; j < n2; ++j) {
           make(list2, j);
-          EXPECT_EQ(legal_after(list2, j, chk), check_legal(list2, j) != 0) << fen;
+          const bool legal = check_legal(list2, j) != 0;
+          EXPECT_EQ(legal_after(list2, j, chk), legal) << fen;
+          if (legal && list2[j].from_square == 0) {
+            EXPECT_EQ(drop_gives_check(list2[j]), in_check() != 0) << fen;
+            ++drops;
+          }
           ++checked;
           unmake(list2, j);
         }
@@ -185,6 +190,7 @@ TEST(LegalAfter, AgreesWithTheFullTestOnEveryMove) {
     }
   }
   EXPECT_GT(checked, 10000);
+  EXPECT_GT(drops, 5000);
 }
 
 TEST(PlyLimit, DeepNodesStayInsideTheTables) {
