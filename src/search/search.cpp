@@ -82,32 +82,67 @@ bool legal_after(const Move* list, int i, int32_t was_in_check) {
   return true;
 }
 
-bool drop_gives_check(const Move& m) {
-  const int32_t piece = m.promoted_piece;
-  const int32_t t = m.to_square;
-  const bool white = (piece & 1) != 0;
-  const int32_t k = white ? black_king_square : white_king_square;
-  const int32_t diff = k - t;
+namespace {
+
+inline int32_t sign(int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+inline bool is_line_slider(int32_t p) {
+  return p == white_rook || p == black_rook || p == white_queen || p == black_queen;
+}
+inline bool is_diagonal_slider(int32_t p) {
+  return p == white_bishop || p == black_bishop || p == white_queen || p == black_queen;
+}
+
+// Does the piece on square s attack square k on the present board?
+bool piece_attacks(int32_t piece, int32_t s, int32_t k) {
+  const int32_t diff = k - s;
   switch (piece) {
     case white_pawn: return diff == 11 || diff == 13;
     case black_pawn: return diff == -11 || diff == -13;
     case white_knight: case black_knight:
       return diff == 10 || diff == -10 || diff == 14 || diff == -14 || diff == 23 || diff == -23 || diff == 25 ||
              diff == -25;
+    case white_king: case black_king:
+      return diff == 1 || diff == -1 || diff == 11 || diff == -11 || diff == 12 || diff == -12 || diff == 13 ||
+             diff == -13;
     default: break;
   }
-  const int32_t df = file_of[k] - file_of[t];
-  const int32_t dr = rank_of[k] - rank_of[t];
+  const int32_t df = file_of[k] - file_of[s];
+  const int32_t dr = rank_of[k] - rank_of[s];
+  if (df == 0 && dr == 0) return false;
   const bool line = df == 0 || dr == 0;
   const bool diagonal = df == dr || df == -dr;
-  const bool slides_lines = piece == white_rook || piece == black_rook || piece == white_queen || piece == black_queen;
-  const bool slides_diagonals =
-      piece == white_bishop || piece == black_bishop || piece == white_queen || piece == black_queen;
-  if (!((line && slides_lines) || (diagonal && slides_diagonals))) return false;
-  const int32_t step = (dr > 0 ? 12 : dr < 0 ? -12 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
-  int32_t n = t + step;
+  if (!((line && is_line_slider(piece)) || (diagonal && is_diagonal_slider(piece)))) return false;
+  const int32_t step = 12 * sign(dr) + sign(df);
+  int32_t n = s + step;
   while (n != k && board[n] == empty_square) n += step;
   return n == k;
+}
+
+// Is the king on k attacked, along the line through the emptied square
+// from, by a slider of the side whose pieces have odd parity == white?
+bool attacked_through(int32_t k, int32_t from, bool white) {
+  const int32_t df = file_of[from] - file_of[k];
+  const int32_t dr = rank_of[from] - rank_of[k];
+  const bool line = df == 0 || dr == 0;
+  if (!line && df != dr && df != -dr) return false;
+  const int32_t step = 12 * sign(dr) + sign(df);
+  int32_t n = k + step;
+  while (board[n] == empty_square) n += step;
+  const int32_t p = board[n];
+  if (!is_piece(p) || ((p & 1) != 0) != white) return false;
+  return line ? is_line_slider(p) : is_diagonal_slider(p);
+}
+
+}  // namespace
+
+bool move_gives_check(const Move& m) {
+  if (m.castle_flag || m.ep_flag) return in_check() != 0;
+  const int32_t to = m.to_square;
+  const int32_t piece = board[to];
+  const bool white = (piece & 1) != 0;
+  const int32_t k = white ? black_king_square : white_king_square;
+  if (piece_attacks(piece, to, k)) return true;
+  return m.from_square != 0 && attacked_through(k, m.from_square, white);
 }
 
 void reset_search_counters() {
@@ -309,7 +344,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
       int32_t ext = 0;
       bool skip = false;
       if (m.from_square == 0) {
-        if (depth > 1 && !in_chk && searching_pv == 0 && razor_drops && !drop_gives_check(m)) {
+        if (depth > 1 && !in_chk && searching_pv == 0 && razor_drops && !move_gives_check(m)) {
           ext = -1;
           ++RazorDrops;
         } else if (depth == 1 && !in_chk && prune_hanging_drops) {
@@ -320,7 +355,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
         }
       }
       if (!skip && futility && m.promoted_piece == 0 &&
-          margin + 2 * std::abs(material_values[m.captured_piece]) <= alpha && !in_check())
+          margin + 2 * std::abs(material_values[m.captured_piece]) <= alpha && !move_gives_check(m))
         skip = true;
       ++legal;
       if (skip) {

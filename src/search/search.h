@@ -52,10 +52,10 @@ int32_t time_check();
 // Right after make(list, i): is the move legal? The same answer as
 // check_legal, cheaper for the side that was not in check.
 bool legal_after(const Move* list, int i, int32_t was_in_check);
-// Right after a drop was made: does it give check? Inside the search the
-// side now to move was not in check before the drop (its opponent's move
-// was legal), and a drop opens no line, so only the dropped piece counts.
-bool drop_gives_check(const Move& m);
+// Right after a move was made: does it give check? Inside the search the
+// side now to move was not in check before the move (its opponent's move
+// was legal), so only the moved piece and the line it opened can attack.
+bool move_gives_check(const Move& m);
 // pv[at][at..] = move followed by the line of the next ply.
 void update_pv(int at, const Move& move);
 void reset_search_counters();

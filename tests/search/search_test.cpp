@@ -160,6 +160,10 @@ TEST(LegalAfter, ShortcutsAgreeWithTheFullTestsOnEveryMove) {
       "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
       "4k3/8/8/1b6/8/3N4/4K3/8 w - -",
       "4k3/4r3/8/8/4B3/8/4K3/8 w - -",
+      // Discovered checks along a file and a diagonal, promotions with check.
+      "4k3/8/8/8/4N3/8/8/4R1K1 w - -",
+      "7k/8/8/4N3/8/8/1B6/K6q w - -",
+      "3k4/1P3P2/8/8/8/8/2p5/K7 w - -",
   };
   static Move list1[MAX_MOVES], list2[MAX_MOVES];
   int checked = 0, drops = 0;
@@ -178,9 +182,9 @@ TEST(LegalAfter, ShortcutsAgreeWithTheFullTestsOnEveryMove) {
           make(list2, j);
           const bool legal = check_legal(list2, j) != 0;
           EXPECT_EQ(legal_after(list2, j, chk), legal) << fen;
-          if (legal && list2[j].from_square == 0) {
-            EXPECT_EQ(drop_gives_check(list2[j]), in_check() != 0) << fen;
-            ++drops;
+          if (legal) {
+            EXPECT_EQ(move_gives_check(list2[j]), in_check() != 0) << fen;
+            drops += list2[j].from_square == 0;
           }
           ++checked;
           unmake(list2, j);
