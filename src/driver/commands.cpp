@@ -4,6 +4,7 @@
 #include "driver/game.h"
 #include "driver/loop.h"
 #include "driver/partner_state.h"
+#include "driver/xboard.h"
 #include "eval/ecache.h"
 #include "eval/material.h"
 #include "platform/output.h"
@@ -11,6 +12,8 @@
 #include "position/hand.h"
 #include "position/position.h"
 #include "proof/proof_state.h"
+#include "search/think.h"
+#include "search/tt.h"
 
 namespace quarlo {
 
@@ -39,30 +42,38 @@ void cmd_new(const char*) {
     return;
   }
   fresh_game();
-  if (!keep_tables) ecache_reset();
+  if (!keep_tables) {
+    clear_tt();
+    ecache_reset();
+  }
   force_on = 0;
   sit_mode = 0;
   partner_sitting = 0;
   partner_dead = 0;
   forced_win_announced = 0;
+  fixed_move_time = 0;
   root_to_move = 0;
   game_ply = 0;
   // The record starts on the start position, so that a return to it counts
   // towards a repetition like any other position.
   key_history[0] = hash;
   learn_hash = 0;
+  reset_ratings();
   reset_piece_values();
   set_comp_color(0);
 }
 
 void cmd_reset(const char*) {
   fresh_game();
+  clear_tt();
   ecache_reset();
   force_on = 0;
+  fixed_move_time = 0;
   root_to_move = 0;
   game_ply = 0;
   key_history[0] = hash;
   learn_hash = 0;
+  reset_ratings();
   set_comp_color(0);
 }
 
@@ -104,6 +115,7 @@ void cmd_exit(const char*) {
   if (analyze_on) {
     analyze_on = 0;
     background_search = 0;
+    time_for_move = 0;
     return;
   }
   quit_requested = true;

@@ -11,5 +11,10 @@ void cmd_debug2(const char* line);
 void cmd_debugst(const char* line);
 void cmd_nodebug(const char* line);
 void cmd_nodebugst(const char* line);
+void cmd_help(const char* line);
+void cmd_nodes(const char* line);
+void cmd_nps(const char* line);
+void cmd_warranty(const char* line);
+void cmd_distribution(const char* line);
 
 }  // namespace quarlo

@@ -6,18 +6,25 @@
 
 #include "book/book_state.h"
 #include "driver/commands.h"
+#include "driver/config.h"
 #include "driver/console.h"
 #include "driver/display.h"
 #include "driver/game.h"
 #include "driver/partner_state.h"
+#include "driver/statistics.h"
+#include "driver/xboard.h"
 #include "eval/ecache.h"
 #include "eval/material.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/output.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "proof/proof_state.h"
+#include "search/search.h"
+#include "search/think.h"
 #include "search/trace.h"
+#include "search/tt.h"
 
 namespace quarlo {
 
@@ -48,7 +55,14 @@ const Command COMMANDS[] = {
     {"d", Match::whole, 0, When::always, cmd_diagram},
     {"perft", Match::first, 5, When::always, cmd_perft},
     {"new", Match::whole, 0, When::always, cmd_new},
+    {"xboard", Match::whole, 0, When::always, cmd_xboard},
+    {"nodes", Match::whole, 0, When::always, cmd_nodes},
+    {"nps", Match::whole, 0, When::always, cmd_nps},
+    {"post", Match::whole, 0, When::always, cmd_post},
+    {"nopost", Match::whole, 0, When::always, cmd_nopost},
     {"random", Match::whole, 0, When::always, no_effect},
+    {"hard", Match::whole, 0, When::always, cmd_hard},
+    {"easy", Match::whole, 0, When::always, cmd_easy},
     {"?", Match::whole, 0, When::always, no_effect},
     {"white", Match::whole, 0, When::always, cmd_white},
     {"black", Match::whole, 0, When::always, cmd_black},
@@ -59,15 +73,28 @@ const Command COMMANDS[] = {
     {"nodebug", Match::whole, 0, When::always, cmd_nodebug},
     {"nodebugst", Match::whole, 0, When::always, cmd_nodebugst},
     {"go", Match::whole, 0, When::always, cmd_go},
+    {"time", Match::first, 4, When::always, no_effect},
+    {"otim", Match::first, 4, When::always, no_effect},
+    {"level", Match::first, 5, When::always, cmd_level},
+    {"rating", Match::first, 6, When::always, cmd_rating},
     {"holding", Match::first, 7, When::always, cmd_holding},
+    {"variant", Match::first, 7, When::always, cmd_variant},
+    {"analyze", Match::first, 7, When::always, cmd_analyze},
     {"undo", Match::first, 4, When::always, cmd_undo},
     {"remove", Match::first, 5, When::always, cmd_remove},
+    {"st", Match::first, 2, When::always, cmd_st},
     {"speed", Match::first, 5, When::always, cmd_speed},
+    {"ping", Match::first, 4, When::always, cmd_ping},
     {"fritz", Match::first, 5, When::always, cmd_fritz},
     {"reset", Match::first, 5, When::always, cmd_reset},
     {"setboard", Match::first, 8, When::always, cmd_setboard},
     {".", Match::first, 1, When::always, no_effect},
+    {"protover 2", Match::first, 10, When::always, cmd_protover},
     {"accepted", Match::first, 8, When::always, no_effect},
+    {"rejected", Match::first, 8, When::always, cmd_rejected},
+    {"warranty", Match::first, 8, When::always, cmd_warranty},
+    {"distribution", Match::first, 12, When::always, cmd_distribution},
+    {"help", Match::whole, 0, When::always, cmd_help},
 };
 
 bool matches(const Command& c, const char* line) {
@@ -85,9 +112,59 @@ void prompt() {
   out("Quarlo: ");
 }
 
-// The engine's own turn: the search plays here once it exists.
 bool engines_turn() {
   return edit_on == 0 && comp_color == white_to_move && force_on == 0 && sit_mode == 0 && game_state == 0;
+}
+
+// Record and announce the move think chose, with the statistics of its
+// search. The empty move is never played.
+void play_engine_move(const Move& m) {
+  char text[MOVE_TEXT_SIZE];
+  move_to_coord(text, m);
+  bool played = false;
+  if (!is_null_move(m) && record_move(m, text)) {
+    played = true;
+    ply = 1;  // the repetition test counts the move just made as the root's
+    if (is_draw())
+      game_state = 5;
+    else if (fifty > 100)
+      game_state = 4;
+    ply = 0;
+  }
+  print_statistics_block(search_clock_end - search_clock_start);
+  if (played) {
+    if (xboard_on)
+      out("move %s\n", text);
+    else
+      out("\n%s\n", text);
+  }
+  if (game_state != 0) print_result_line();
+}
+
+void engine_turn() {
+  background_search = 0;
+  search_clock_start = cpu_millis();
+  const Move m = think();
+  search_clock_end = cpu_millis();
+  ply = 0;
+  if (sit_mode) return;  // it decided to sit
+  const bool engine_mated = (comp_color == 1 && game_state == 2) || (comp_color == 0 && game_state == 3);
+  if (engine_mated || game_state == 1 || game_state == 4 || game_state == 5) {
+    print_result_line();
+    return;
+  }
+  play_engine_move(m);
+}
+
+// Pondering, waiting while it sits, or analysis: a search whose move is not
+// played, until input arrives.
+void background_turn() {
+  if (!xboard_on || game_state != 0) return;
+  if (!(sit_mode || (ponder_on && !edit_on && !force_on && game_ply > 0) || analyze_on)) return;
+  background_search = 1;
+  think();
+  background_search = 0;
+  ply = 0;
 }
 
 void opponent_move(char* line) {
@@ -123,16 +200,15 @@ void handle_line(char* line) {
 void startup() {
   DebugRun = 0;
   DebugRunST = 0;
-  if (!ecache_allocate(DEFAULT_ECACHE_SIZE)) {
-    out("Could not allocate the eval cache of %lu entries.\n", static_cast<unsigned long>(DEFAULT_ECACHE_SIZE));
-    std::exit(1);
-  }
+  read_configuration();
   init_zobrist();
   load_material_values();
   out_text(BANNER);
   init_game();
   hash = compute_hash();
   key_history[0] = hash;
+  clear_tt();
+  reset_ratings();
   diagram_on = 1;
   ponder_on = 1;
   std::memset(game_moves, 0, sizeof game_moves);
@@ -140,9 +216,11 @@ void startup() {
   hold_hash = HOLD_HASH_START;
   ECacheProbes = 0;
   ECacheHits = 0;
+  TTProbes = TTHits = TTStores = 0;
   learn_hash = 0;
   ply = 0;
   keep_tables = 0;
+  reset_time_control();
   xboard_on = force_on = comp_color = background_search = analyze_on = edit_on = sit_mode = root_to_move = 0;
   game_ply = 0;
   partner_known = partner_sitting = partner_dead = 0;
@@ -153,9 +231,8 @@ void startup() {
 void run_command_loop() {
   char line[LINE_KEEP + 1];
   while (!quit_requested) {
-    if (engines_turn()) {
-      // Until the engine can think, its turn passes without a move.
-    }
+    if (engines_turn()) engine_turn();
+    background_turn();
     prompt();
     if (!read_line(line)) {
       // End of input: the interface has gone; leave as "quit" does.
@@ -166,6 +243,9 @@ void run_command_loop() {
   }
 }
 
-void shutdown() { ecache_release(); }
+void shutdown() {
+  release_tt();
+  ecache_release();
+}
 
 }  // namespace quarlo

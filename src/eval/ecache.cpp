@@ -11,6 +11,7 @@ ECacheEntry* ECache = nullptr;
 uint32_t ECacheSize = 0;
 uint32_t ECacheProbes = 0;
 uint32_t ECacheHits = 0;
+uint64_t ecache_slot_magic = 0;
 
 bool ecache_allocate(uint32_t entries) {
   ecache_release();
@@ -18,6 +19,7 @@ bool ecache_allocate(uint32_t entries) {
   ECache = static_cast<ECacheEntry*>(std::calloc(entries, sizeof(ECacheEntry)));
   if (!ECache) return false;
   ECacheSize = entries;
+  ecache_slot_magic = UINT64_MAX / entries + 1;
   out("Allocated %lu eval cache entries, totalling %lu bytes.\n", static_cast<unsigned long>(ECacheSize),
       static_cast<unsigned long>(ECacheSize) * 8ul);
   return true;
@@ -32,7 +34,7 @@ void ecache_release() {
 bool ecache_probe(uint32_t key, int32_t* score) {
   ++ECacheProbes;
   if (!ECache) return false;
-  const ECacheEntry& e = ECache[key % ECacheSize];
+  const ECacheEntry& e = ECache[ecache_slot(key)];
   if (e.key != key) return false;
   ++ECacheHits;
   *score = e.score;
@@ -41,7 +43,7 @@ bool ecache_probe(uint32_t key, int32_t* score) {
 
 void ecache_store(uint32_t key, int32_t score) {
   if (!ECache) return;
-  ECacheEntry& e = ECache[key % ECacheSize];
+  ECacheEntry& e = ECache[ecache_slot(key)];
   e.key = key;
   e.score = score;
 }

@@ -15,6 +15,15 @@ extern ECacheEntry* ECache;
 extern uint32_t ECacheSize;
 extern uint32_t ECacheProbes;
 extern uint32_t ECacheHits;
+// Multiplier for key % ECacheSize without a division.
+extern uint64_t ecache_slot_magic;
+
+inline uint32_t ecache_slot(uint32_t key) {
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(ecache_slot_magic * key) * ECacheSize) >> 64);
+}
+inline void ecache_prefetch(uint32_t key) {
+  if (ECache) __builtin_prefetch(&ECache[ecache_slot(key)]);
+}
 
 // Obtain the table and print its size line. False when it cannot be had.
 bool ecache_allocate(uint32_t entries);

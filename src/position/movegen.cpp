@@ -199,14 +199,22 @@ void gen(Move* list) {
   }
   const int32_t own = white_to_move ? 1 : 0;
   const int32_t enemy = own ^ 1;
+  // The squares of the side's pieces in list order, gathered without a
+  // branch per piece (the colours alternate unpredictably along the list).
+  int32_t mine[PIECE_SLOTS];
+  int count = 0;
   int visited = 0;
   for (int slot = 1; slot < PIECE_SLOTS && visited < piece_count; ++slot) {
+    const int32_t s = piece_list[slot];
+    const int used = s != 0;
+    visited += used;
+    mine[count] = s;
+    count += used & ((board[s] & 1) == own);
+  }
+  for (int k = 0; k < count; ++k) {
     if (kingcap) break;
-    int32_t s = piece_list[slot];
-    if (s == 0) continue;
-    ++visited;
-    int32_t p = board[s];
-    if ((p & 1) != own) continue;
+    const int32_t s = mine[k];
+    const int32_t p = board[s];
     gen_from = s;
     switch (p) {
       case white_pawn: white_pawn_moves(s); break;

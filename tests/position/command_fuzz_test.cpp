@@ -40,8 +40,12 @@ void expect_consistent() {
   ASSERT_EQ(used, piece_count);
   ASSERT_NE(file_of[white_king_square], 0);
   ASSERT_NE(file_of[black_king_square], 0);
-  if (kings(white_king) == 1) ASSERT_EQ(board[white_king_square], white_king);
-  if (kings(black_king) == 1) ASSERT_EQ(board[black_king_square], black_king);
+  if (kings(white_king) == 1) {
+    ASSERT_EQ(board[white_king_square], white_king);
+  }
+  if (kings(black_king) == 1) {
+    ASSERT_EQ(board[black_king_square], black_king);
+  }
   for (int side = 0; side < 2; ++side) {
     int total = 0;
     for (int code = 0; code < HAND_CODES; ++code) {

@@ -1,0 +1,161 @@
+#include "driver/xboard.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/game.h"
+#include "eval/ecache.h"
+#include "eval/material.h"
+#include "platform/clock.h"
+#include "platform/output.h"
+#include "position/position.h"
+#include "search/think.h"
+#include "search/tt.h"
+
+namespace quarlo {
+
+int32_t tc_moves = 40;
+int32_t tc_minutes = 5;
+int32_t tc_seconds = 0;
+int32_t tc_increment = 0;
+int32_t fixed_move_time = 0;
+int32_t engine_rating = DEFAULT_RATING;
+int32_t opponent_rating = DEFAULT_RATING;
+
+namespace {
+
+// The argument text of a command: from the given character position
+// (counted from 1), empty when the line is shorter.
+const char* argument(const char* line, size_t position) {
+  size_t n = std::strlen(line);
+  return n >= position ? line + position - 1 : line + n;
+}
+
+// A decimal number as scanf reads one (leading blanks skipped), kept within
+// 32 bits. False, with p unchanged, when there is none.
+bool scan_number(const char*& p, int32_t* value) {
+  const char* q = p;
+  while (*q == ' ' || *q == '\t') ++q;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(q, &end, 10);
+  if (end == q) return false;
+  if (v > INT32_MAX) v = INT32_MAX;
+  if (v < INT32_MIN) v = INT32_MIN;
+  *value = static_cast<int32_t>(v);
+  p = end;
+  return true;
+}
+
+int32_t clamp32(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+void reset_time_control() {
+  tc_moves = 40;
+  tc_minutes = 5;
+  tc_seconds = 0;
+  tc_increment = 0;
+  fixed_move_time = 0;
+}
+
+void reset_ratings() { engine_rating = opponent_rating = DEFAULT_RATING; }
+
+void cmd_xboard(const char*) {
+  xboard_on = 1;
+  diagram_on ^= 1;
+  ignore_sigint();
+  out("\n");
+  out("tellics set f5 bughouse\n");
+}
+
+void cmd_protover(const char*) {
+  out("feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1\n");
+  out("feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n");
+  out("feature myname=\"Quarlo 0.0.7.Raro07.DebugSearchTree.DudaDavoroziRovedeze&Check\"\n");
+  out("feature variants=\"bughouse\"\n");
+  out("feature colors=1 ics=0 name=0 done=1\n");
+}
+
+void cmd_rejected(const char*) { out("Interface does not support a required feature...expect trouble.\n"); }
+
+void cmd_post(const char*) { post_on = xboard_on ? 1 : post_on ^ 1; }
+void cmd_nopost(const char*) { post_on = 0; }
+void cmd_hard(const char*) { ponder_on = 1; }
+void cmd_easy(const char*) { ponder_on = 0; }
+
+void cmd_level(const char* line) {
+  const char* p = argument(line, 7);
+  int32_t v;
+  if (std::strchr(p, ':')) {
+    if (scan_number(p, &v)) {
+      tc_moves = v;
+      if (scan_number(p, &v)) {
+        tc_minutes = v;
+        if (*p == ':') {
+          ++p;
+          if (scan_number(p, &v)) {
+            tc_seconds = v;
+            if (scan_number(p, &v)) tc_increment = v;
+          }
+        }
+      }
+    }
+  } else if (scan_number(p, &v)) {
+    tc_moves = v;
+    if (scan_number(p, &v)) {
+      tc_minutes = v;
+      if (scan_number(p, &v)) tc_increment = v;
+    }
+  }
+  fixed_move_time = 0;
+}
+
+void cmd_st(const char* line) {
+  const char* p = argument(line, 4);
+  int32_t v;
+  if (scan_number(p, &v)) fixed_move_time = clamp32(static_cast<int64_t>(v) * 100);
+}
+
+void cmd_rating(const char* line) {
+  const char* p = argument(line, 8);
+  int32_t v;
+  if (scan_number(p, &v)) {
+    engine_rating = v;
+    if (scan_number(p, &v)) opponent_rating = v;
+  }
+  if (engine_rating == 0) engine_rating = DEFAULT_RATING;
+  if (opponent_rating == 0) opponent_rating = DEFAULT_RATING;
+}
+
+void cmd_ping(const char* line) {
+  const char* p = argument(line, 6);
+  int32_t v = 0;
+  scan_number(p, &v);
+  out("pong %d\n", v);
+}
+
+void cmd_variant(const char* line) {
+  if (std::strstr(line, "bughouse")) {
+    load_material_values();
+    // The text book is read again here once there is one.
+  }
+  hash = compute_hash();
+  clear_tt();
+  hold_hash = HOLD_HASH_START;
+  ecache_reset();
+}
+
+void cmd_analyze(const char*) {
+  analyze_on = 1;
+  background_search = 1;
+  think();
+  ply = 0;
+}
+
+}  // namespace quarlo

@@ -1,0 +1,36 @@
+// The xboard protocol commands, the time control and the engine settings
+// they keep for the search and the book learning.
+#pragma once
+#include <cstdint>
+
+namespace quarlo {
+
+constexpr int32_t DEFAULT_RATING = 2000;
+
+extern int32_t tc_moves;         // moves per control, 0 for a whole game
+extern int32_t tc_minutes;       // base time in whole minutes
+extern int32_t tc_seconds;       // seconds part of a minutes:seconds base
+extern int32_t tc_increment;     // seconds added per move
+extern int32_t fixed_move_time;  // centiseconds per move, 0 none
+extern int32_t engine_rating;
+extern int32_t opponent_rating;
+
+// The start-up values of the settings above.
+void reset_time_control();
+void reset_ratings();
+
+void cmd_xboard(const char* line);
+void cmd_protover(const char* line);
+void cmd_rejected(const char* line);
+void cmd_post(const char* line);
+void cmd_nopost(const char* line);
+void cmd_hard(const char* line);
+void cmd_easy(const char* line);
+void cmd_level(const char* line);
+void cmd_st(const char* line);
+void cmd_rating(const char* line);
+void cmd_ping(const char* line);
+void cmd_variant(const char* line);
+void cmd_analyze(const char* line);
+
+}  // namespace quarlo

@@ -1,0 +1,30 @@
+#include "search/poll.h"
+
+#include "driver/game.h"
+#include "platform/input.h"
+#include "search/thinking.h"
+
+namespace quarlo {
+
+int32_t poll_input() {
+  // At the console the search is never interrupted.
+  if (!xboard_on) return 0;
+  if (!input_waiting()) return 0;
+  const int c = input_peek();
+  if (c == '?') {
+    input_get();
+    return 1;
+  }
+  if (c == '.') {
+    input_get();
+    // Drop the end of the line if it is there; never wait for it.
+    if (input_waiting() && input_peek() == '\r') input_get();
+    if (input_waiting() && input_peek() == '\n') input_get();
+    print_stat01();
+    return 0;
+  }
+  // Anything else (end of input included) is for the command loop.
+  return background_search ? 1 : 0;
+}
+
+}  // namespace quarlo

@@ -1,0 +1,11 @@
+// Input polling during the search: "?" (move now) and "." (status line) are
+// answered here; every other byte stays for the command loop.
+#pragma once
+#include <cstdint>
+
+namespace quarlo {
+
+// 1 when the search should stop now.
+int32_t poll_input();
+
+}  // namespace quarlo

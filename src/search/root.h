@@ -1,0 +1,15 @@
+// The root search: one pass over the root moves for a window and a depth,
+// printing the thinking lines and noting the end of the game.
+#pragma once
+#include <cstdint>
+
+#include "position/position.h"
+
+namespace quarlo {
+
+extern int32_t root_score;
+extern int32_t first_move_aborted;
+
+Move search_root(int32_t alpha, int32_t beta, int32_t depth);
+
+}  // namespace quarlo

@@ -1,0 +1,431 @@
+#include "search/search.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/game.h"
+#include "driver/partner_state.h"
+#include "eval/ecache.h"
+#include "eval/eval.h"
+#include "eval/material.h"
+#include "platform/clock.h"
+#include "platform/output.h"
+#include "position/attack.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+#include "position/notation.h"
+#include "search/ordering.h"
+#include "search/poll.h"
+#include "search/qsearch.h"
+#include "search/think.h"
+#include "search/trace.h"
+#include "search/tt.h"
+
+namespace quarlo {
+
+Move pv[MAX_PLY][MAX_PLY];
+int32_t pv_length[MAX_PLY];
+int32_t time_exit = 0;
+
+int64_t nodes = 0;
+int64_t qnodes = 0;
+int32_t NTries = 0;
+int32_t NCuts = 0;
+int32_t TExt = 0;
+int32_t CheckExtensions = 0;
+int32_t RazorDrops = 0;
+int32_t RazorMaterial = 0;
+int32_t cutoffs = 0;
+int32_t first_cutoffs = 0;
+int32_t DeltaTries = 0;
+int32_t DeltaCuts = 0;
+
+int32_t razor_material = 1;
+int32_t razor_drops = 1;
+int32_t prune_hanging_drops = 0;
+
+Move ply_moves[MAX_PLY][MAX_MOVES];
+int32_t ply_scores[MAX_PLY][MAX_MOVES];
+int ply_order[MAX_PLY][MAX_MOVES];
+
+namespace {
+
+constexpr int32_t THREAT_SCORE = -999900;
+
+void trace_move(const char* fmt, const Move& m) {
+  char text[MOVE_TEXT_SIZE];
+  move_to_coord(text, m);
+  out(fmt, text);
+}
+
+inline int32_t leave(int32_t score, const char* fmt) {
+  if (DebugRun) out(fmt, score);
+  return score;
+}
+
+}  // namespace
+
+// Legality of a move just made, by the side that was not in check before it.
+// Only a move of the king, en passant, or a move away from a line through
+// the own king can leave that king attacked; drops and every other move
+// cannot, so they need no attack test.
+bool legal_after(const Move* list, int i, int32_t was_in_check) {
+  const Move& m = list[i];
+  if (was_in_check || m.castle_flag || m.ep_flag) return check_legal(list, i) != 0;
+  if (m.from_square == 0) return true;
+  const int32_t mover = board[m.to_square];
+  if (mover == white_king || mover == black_king) return check_legal(list, i) != 0;
+  const int32_t king = white_to_move ? black_king_square : white_king_square;
+  const int32_t df = file_of[m.from_square] - file_of[king];
+  const int32_t dr = rank_of[m.from_square] - rank_of[king];
+  if (df == 0 || dr == 0 || df == dr || df == -dr) return check_legal(list, i) != 0;
+  return true;
+}
+
+namespace {
+
+inline int32_t sign(int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+inline bool is_line_slider(int32_t p) {
+  return p == white_rook || p == black_rook || p == white_queen || p == black_queen;
+}
+inline bool is_diagonal_slider(int32_t p) {
+  return p == white_bishop || p == black_bishop || p == white_queen || p == black_queen;
+}
+
+// Does the piece on square s attack square k on the present board?
+bool piece_attacks(int32_t piece, int32_t s, int32_t k) {
+  const int32_t diff = k - s;
+  switch (piece) {
+    case white_pawn: return diff == 11 || diff == 13;
+    case black_pawn: return diff == -11 || diff == -13;
+    case white_knight: case black_knight:
+      return diff == 10 || diff == -10 || diff == 14 || diff == -14 || diff == 23 || diff == -23 || diff == 25 ||
+             diff == -25;
+    case white_king: case black_king:
+      return diff == 1 || diff == -1 || diff == 11 || diff == -11 || diff == 12 || diff == -12 || diff == 13 ||
+             diff == -13;
+    default: break;
+  }
+  const int32_t df = file_of[k] - file_of[s];
+  const int32_t dr = rank_of[k] - rank_of[s];
+  if (df == 0 && dr == 0) return false;
+  const bool line = df == 0 || dr == 0;
+  const bool diagonal = df == dr || df == -dr;
+  if (!((line && is_line_slider(piece)) || (diagonal && is_diagonal_slider(piece)))) return false;
+  const int32_t step = 12 * sign(dr) + sign(df);
+  int32_t n = s + step;
+  while (n != k && board[n] == empty_square) n += step;
+  return n == k;
+}
+
+// Is the king on k attacked, along the line through the emptied square
+// from, by a slider of the side whose pieces have odd parity == white?
+bool attacked_through(int32_t k, int32_t from, bool white) {
+  const int32_t df = file_of[from] - file_of[k];
+  const int32_t dr = rank_of[from] - rank_of[k];
+  const bool line = df == 0 || dr == 0;
+  if (!line && df != dr && df != -dr) return false;
+  const int32_t step = 12 * sign(dr) + sign(df);
+  int32_t n = k + step;
+  while (board[n] == empty_square) n += step;
+  const int32_t p = board[n];
+  if (!is_piece(p) || ((p & 1) != 0) != white) return false;
+  return line ? is_line_slider(p) : is_diagonal_slider(p);
+}
+
+}  // namespace
+
+bool move_gives_check(const Move& m) {
+  if (m.castle_flag || m.ep_flag) return in_check() != 0;
+  const int32_t to = m.to_square;
+  const int32_t piece = board[to];
+  const bool white = (piece & 1) != 0;
+  const int32_t k = white ? black_king_square : white_king_square;
+  if (piece_attacks(piece, to, k)) return true;
+  return m.from_square != 0 && attacked_through(k, m.from_square, white);
+}
+
+void reset_search_counters() {
+  nodes = qnodes = 0;
+  NTries = NCuts = TExt = CheckExtensions = RazorDrops = RazorMaterial = 0;
+  cutoffs = first_cutoffs = DeltaTries = DeltaCuts = 0;
+}
+
+int32_t time_check() {
+  if ((nodes & 4095) != 0 || fixed_depth_run) return 0;
+  bool stop;
+  // Input stops a background search always; the engine's own search only
+  // while the partner is not waiting on it.
+  if (poll_input() && (!partner_sitting || background_search))
+    stop = true;
+  else
+    stop = centis_since(search_start_time) >= time_for_move;
+  if (stop && i_depth > 1) {
+    time_exit = 1;
+    return 1;
+  }
+  return 0;
+}
+
+void update_pv(int at, const Move& move) {
+  pv[at][at] = move;
+  const int32_t len = pv_length[at + 1];
+  for (int j = at + 1; j < len; ++j) pv[at][j] = pv[at + 1][j];
+  pv_length[at] = len;
+}
+
+int32_t is_draw() {
+  const int32_t n = game_ply, p = ply, f = fifty;
+  if (f >= 4) {
+    const int32_t low = n > n + p - f - 1 ? n : n + p - f - 1;
+    for (int32_t i = n + p - 3; i >= 0 && i >= low; i -= 2)
+      if (key_history[i] == hash) return 1;
+  }
+  if (f >= 6) {
+    int count = 0;
+    for (int32_t i = n - (p % 2) - 1; i >= 0 && i >= n + p - f - 1; i -= 2)
+      if (key_history[i] == hash && ++count >= 2) return 1;
+  }
+  return 0;
+}
+
+int32_t count_attackers(int32_t square, int32_t side) {
+  if (board[square] == off_board) return 0;
+  const int32_t c = side ? 0 : 1;
+  const int32_t pawn = white_pawn + c, knight = white_knight + c, king = white_king + c;
+  const int32_t bishop = white_bishop + c, rook = white_rook + c, queen = white_queen + c;
+  int32_t count = 0;
+  static constexpr int LINES[4] = {12, -12, 1, -1};
+  static constexpr int DIAGONALS[4] = {11, -11, 13, -13};
+  static constexpr int JUMPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+  for (int d : LINES) {
+    int32_t n = square + d;
+    if (board[n] == king) {
+      ++count;
+      break;
+    }
+    while (board[n] == empty_square) n += d;
+    if (board[n] == rook || board[n] == queen) ++count;
+  }
+  for (int d : DIAGONALS) {
+    int32_t n = square + d;
+    const bool pawn_attacks = side ? (d == -11 || d == -13) : (d == 11 || d == 13);
+    if ((board[n] == pawn && pawn_attacks) || board[n] == king) {
+      ++count;
+      break;
+    }
+    while (board[n] == empty_square) n += d;
+    if (board[n] == bishop || board[n] == queen) ++count;
+  }
+  for (int d : JUMPS)
+    if (board[square + d] == knight) ++count;
+  return count;
+}
+
+int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
+  if (DebugRun) out(" search (alpha=%d,beta=%d,depth=%d,is_null=%d)\n{\n", alpha, beta, depth, is_null);
+  if (time_check()) return leave(0, " search_ln436 timeexit return(%d)}\n");
+
+  pv_length[ply] = ply;
+  int32_t best_score = -INF;
+  int32_t threat = 0;
+  int32_t extensions = 0;
+  const int32_t alpha_entry = alpha;
+  // The per-ply tables end here: the deepest node is scored as it stands.
+  if (ply >= SEARCH_PLY_LIMIT) return leave(eval(), " search ply_limit return(%d)}\n");
+
+  if (is_draw()) return leave(0, " search_ln442 is_draw return(%d)}\n");
+
+  const int32_t in_chk = in_check();
+  if (in_chk && ply < 41 && ply < 2 * i_depth) {
+    ++depth;
+    ++CheckExtensions;
+    extensions = 1;
+  }
+
+  if (depth <= 0) {
+    loudnesses = 1;
+    const int32_t score = qsearch(alpha, beta, 3 * i_depth);
+    loudnesses = 0;
+    return leave(score, " search_ln454 score return(%d)}\n");
+  }
+
+  int hash_index = -1;
+  {
+    int32_t tt_score = 0, tt_best = TT_NO_MOVE, tt_threat = 0;
+    const int r = probe_tt(depth, &tt_score, &tt_best, &tt_threat);
+    switch (r) {
+      case TT_EXACT: return leave(tt_score, " search_ln460 exact return(%d)}\n");
+      case TT_UPPER:
+        if (tt_score <= alpha) return leave(tt_score, " search_ln465 bound<=alpha return(%d)}\n");
+        if (tt_score < beta) beta = tt_score;
+        break;
+      case TT_LOWER:
+        if (tt_score >= beta) return leave(tt_score, " search_ln472 bound>=beta return(%d)}\n");
+        if (tt_score > alpha) alpha = tt_score;
+        break;
+      default: break;
+    }
+    if (r != TT_MISS) {
+      hash_index = tt_best == TT_NO_MOVE ? -1 : tt_best;
+      threat = tt_threat;
+    }
+  }
+
+  if (!is_null && !in_chk && !threat) {
+    const int32_t saved_ep = ep_square, saved_fifty = fifty;
+    white_to_move ^= 1;
+    ep_square = 0;
+    ++ply;
+    ++fifty;
+    hash ^= NULL_MOVE_KEY;
+    // The line below reads this entry in its repetition test.
+    key_history[game_ply + ply - 1] = hash;
+    const int32_t score = -search(-beta, -beta + 1, depth > 3 ? depth - 3 : depth - 2, 1);
+    hash ^= NULL_MOVE_KEY;
+    fifty = saved_fifty;
+    --ply;
+    ep_square = saved_ep;
+    white_to_move ^= 1;
+    if (time_exit) return leave(0, " search_ln492 timeexit return(%d)}\n");
+    ++NTries;
+    if (score >= beta) {
+      ++NCuts;
+      store_tt(score, alpha, beta, TT_NO_MOVE, 0, depth);
+      if (DebugRun) out(" search_ln498 score(%d)>=beta(%d) return(%d)}\n", score, beta, score);
+      return score;
+    }
+    if (score < THREAT_SCORE) threat = 1;
+  }
+
+  if (threat) {
+    ++depth;
+    ++TExt;
+    ++extensions;
+  }
+
+  bool futility = false;
+  int32_t margin = 0;
+  if (razor_material && extensions == 0) {
+    const int32_t m = white_to_move ? Material : -Material;
+    if (depth == 3 && m + 900 <= alpha && !in_chk) depth = 2;
+    if (depth == 2 && m + 500 <= alpha) {
+      futility = true;
+      margin = best_score = m + 500;
+    } else if (depth == 1 && m + 200 <= alpha) {
+      futility = true;
+      margin = best_score = m + 200;
+    }
+  }
+
+  Move* list = ply_moves[ply];
+  int32_t* scores = ply_scores[ply];
+  gen(list);
+  const int count = numb_moves;
+  int legal = 0;
+  bool searched_any = false;
+  int32_t best_index = TT_NO_MOVE;
+  if (count > 0) {
+    if (trace_st()) out(" searchL758.order_moves");
+    order_moves(list, scores, count, hash_index);
+    bool first = true;
+    MovePicker picker{scores, count, ply_order[ply]};
+    for (int i; (i = pick_move(picker)) >= 0;) {
+      const Move& m = list[i];
+      make(list, i);
+      if (DebugRun) trace_move("\n search_ln495_move[%s]", m);
+      key_history[game_ply + ply - 1] = hash;
+      if (!legal_after(list, i, in_chk)) {
+        unmake(list, i);
+        continue;
+      }
+      // Whether the move gives check matters only to the drop reduction and
+      // to futility; it is looked at only when the rest of a rule holds.
+      int32_t ext = 0;
+      bool skip = false;
+      if (m.from_square == 0) {
+        if (depth > 1 && !in_chk && searching_pv == 0 && razor_drops && !move_gives_check(m)) {
+          ext = -1;
+          ++RazorDrops;
+        } else if (depth == 1 && !in_chk && prune_hanging_drops) {
+          const int32_t w = count_attackers(m.to_square, 1);
+          const int32_t b = count_attackers(m.to_square, 0);
+          const bool white_drop = (m.promoted_piece & 1) != 0;
+          skip = white_drop ? b > w : w > b;
+        }
+      }
+      if (!skip && futility && m.promoted_piece == 0 &&
+          margin + 2 * std::abs(material_values[m.captured_piece]) <= alpha && !move_gives_check(m))
+        skip = true;
+      ++legal;
+      if (skip) {
+        ++RazorMaterial;
+        unmake(list, i);
+        continue;
+      }
+      const int32_t new_depth = depth - 1 + ext;
+      if (new_depth <= 0) {
+        prefetch_quiescent(hash);
+        ecache_prefetch(hash);
+      } else {
+        prefetch_main(hash);
+      }
+      ++nodes;
+      int32_t score;
+      const bool was_first = first;
+      if (first) {
+        score = -search(-beta, -alpha, new_depth, 0);
+      } else {
+        score = -search(-alpha - 1, -alpha, new_depth, 0);
+        if (score > best_score && !time_exit && score != -KING_CAPTURE_SCORE) {
+          best_score = score;
+          if (alpha < score && score < beta) score = -search(-beta, -score, new_depth, 0);
+        }
+      }
+      first = false;
+      searched_any = true;
+      if (score > best_score) best_score = score;
+      unmake(list, i);
+      if (time_exit) return leave(0, " search_ln618 timeexit return(%d)}\n");
+      if (score > alpha) {
+        if (score >= beta) {
+          history_table[m.from_square][m.to_square] += static_cast<uint32_t>(depth * depth);
+          if (m.captured_piece == empty_square) update_killers(m, ply);
+          if (was_first) ++first_cutoffs;
+          ++cutoffs;
+          store_tt(score, alpha_entry, beta, i, threat, depth);
+          return leave(score, " search_ln666 score return(%d)}\n");
+        }
+        best_index = i;
+        alpha = score;
+        update_pv(ply, m);
+      }
+    }
+  }
+
+  const int32_t threat_bit = legal <= 1 ? 1 : threat;
+  if (legal == 0) {
+    if (in_chk) {
+      store_tt(ply - INF, alpha_entry, beta, 0, threat_bit, depth);
+      if (DebugRun) out(" search_ln685 -INF(%d)+ply(%d) return(%d)}\n", -INF, ply, ply - INF);
+      return ply - INF;
+    }
+    store_tt(0, alpha_entry, beta, 0, threat_bit, depth);
+    return leave(0, " search_ln691 return(%d)}\n");
+  }
+  if (fifty > 100) return leave(0, " search_ln685 fifty>100 return(%d)}\n");
+  // Every legal move was skipped without a futility bound: the node has no
+  // searched score, so it is scored as it stands rather than as lost.
+  if (!searched_any && best_score == -INF) return leave(eval(), " search all_skipped return(%d)}\n");
+  if (best_score > alpha_entry) {
+    if (futility)
+      store_tt(best_score, -INF, -INF, best_index, threat_bit, depth);
+    else
+      store_tt(best_score, alpha_entry, beta, best_index, threat_bit, depth);
+  } else if (!futility) {
+    store_tt(best_score, alpha_entry, beta, best_index, threat_bit, depth);
+  }
+  return leave(best_score, " search_ln713end best_score return(%d)}\n");
+}
+
+}  // namespace quarlo

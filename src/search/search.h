@@ -1,0 +1,63 @@
+// The full-width search below the root: principal-variation search with a
+// transposition table, null move, threat and check extensions, razoring and
+// futility at the last plies and the drop reductions; the repetition test,
+// the attacker count and the time-exit test shared with the quiescence search.
+#pragma once
+#include <cstdint>
+
+#include "position/position.h"
+
+namespace quarlo {
+
+constexpr int32_t INF = 1000000;
+// The score of a position whose side to move can take the enemy king.
+constexpr int32_t KING_CAPTURE_SCORE = 50000;
+constexpr uint32_t NULL_MOVE_KEY = 0xDEADBEEFu;
+// Deepest ply a node may have: its children would pass the per-ply tables.
+constexpr int32_t SEARCH_PLY_LIMIT = MAX_PLY - 1;
+
+extern Move pv[MAX_PLY][MAX_PLY];
+extern int32_t pv_length[MAX_PLY];
+extern int32_t time_exit;
+
+// Search counters: reset when a search starts, printed by the statistics.
+extern int64_t nodes;
+extern int64_t qnodes;
+extern int32_t NTries;
+extern int32_t NCuts;
+extern int32_t TExt;
+extern int32_t CheckExtensions;
+extern int32_t RazorDrops;
+extern int32_t RazorMaterial;
+extern int32_t cutoffs;
+extern int32_t first_cutoffs;
+extern int32_t DeltaTries;
+extern int32_t DeltaCuts;
+
+// Pruning switches (set from the configuration file).
+extern int32_t razor_material;
+extern int32_t razor_drops;
+extern int32_t prune_hanging_drops;
+
+// One move list and one score list per ply, kept off the call stack.
+extern Move ply_moves[MAX_PLY][MAX_MOVES];
+extern int32_t ply_scores[MAX_PLY][MAX_MOVES];
+extern int ply_order[MAX_PLY][MAX_MOVES];
+
+int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null);
+int32_t is_draw();
+int32_t count_attackers(int32_t square, int32_t side);
+// The test every 4096 nodes: 1 (and time_exit set) when the search must stop.
+int32_t time_check();
+// Right after make(list, i): is the move legal? The same answer as
+// check_legal, cheaper for the side that was not in check.
+bool legal_after(const Move* list, int i, int32_t was_in_check);
+// Right after a move was made: does it give check? Inside the search the
+// side now to move was not in check before the move (its opponent's move
+// was legal), so only the moved piece and the line it opened can attack.
+bool move_gives_check(const Move& m);
+// pv[at][at..] = move followed by the line of the next ply.
+void update_pv(int at, const Move& move);
+void reset_search_counters();
+
+}  // namespace quarlo

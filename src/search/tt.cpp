@@ -1,0 +1,169 @@
+#include "search/tt.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/game.h"
+#include "platform/memory.h"
+#include "platform/output.h"
+#include "position/position.h"
+
+namespace quarlo {
+
+int32_t TTSize = DEFAULT_TT_SIZE;
+TTEntry* tt_depth_preferred = nullptr;
+TTEntry* tt_always_replace = nullptr;
+TTEntry* tt_quiescent = nullptr;
+
+uint64_t tt_slot_magic = 0;
+int32_t TTStores = 0;
+int32_t TTProbes = 0;
+int32_t TTHits = 0;
+
+namespace {
+
+constexpr uint32_t ONMOVE_BIT = 1u;
+constexpr uint32_t THREAT_BIT = 2u;
+
+inline uint32_t slot() { return tt_slot(hash); }
+inline uint32_t side_bit() { return white_to_move ? 0u : 1u; }
+
+inline int bound_kind(int32_t score, int32_t alpha, int32_t beta) {
+  if (score <= alpha) return TT_UPPER;
+  if (score >= beta) return TT_LOWER;
+  return TT_EXACT;
+}
+
+// Mate scores are kept as distances from the node that stores them.
+inline int32_t to_table(int32_t score) {
+  if (score > MATE_BOUND) return score + ply;
+  if (score < -MATE_BOUND) return score - ply;
+  return score;
+}
+inline int32_t from_table(int32_t score) {
+  if (score > MATE_BOUND) return score - ply;
+  if (score < -MATE_BOUND) return score + ply;
+  return score;
+}
+
+// A move index has to fit the byte; one that does not is no move at all.
+inline uint8_t move_byte(int32_t best) {
+  return (best >= 0 && best < TT_NO_MOVE) ? static_cast<uint8_t>(best) : static_cast<uint8_t>(TT_NO_MOVE);
+}
+
+inline bool same_position(const TTEntry& e) {
+  return e.hash == hash && e.hold_hash == hold_hash && (e.flags & ONMOVE_BIT) == side_bit();
+}
+
+TTEntry* obtain(int32_t entries) {
+  return static_cast<TTEntry*>(table_alloc(static_cast<size_t>(entries) * sizeof(TTEntry)));
+}
+
+}  // namespace
+
+bool allocate_tt() {
+  release_tt();
+  if (TTSize <= 0) return false;
+  tt_slot_magic = UINT64_MAX / static_cast<uint32_t>(TTSize) + 1;
+  tt_depth_preferred = obtain(TTSize);
+  tt_always_replace = obtain(TTSize);
+  if (!tt_depth_preferred || !tt_always_replace) {
+    release_tt();
+    return false;
+  }
+  out("Allocated 2*%d hash entries, totalling %lu bytes.\n", TTSize, static_cast<unsigned long>(TTSize) * 40ul);
+  tt_quiescent = obtain(TTSize);
+  if (!tt_quiescent) {
+    release_tt();
+    return false;
+  }
+  out("Allocated %d quiescenthash entries, totalling %lu bytes.\n", TTSize,
+      static_cast<unsigned long>(TTSize) * 20ul);
+  return true;
+}
+
+void release_tt() {
+  table_free(tt_depth_preferred);
+  table_free(tt_always_replace);
+  table_free(tt_quiescent);
+  tt_depth_preferred = tt_always_replace = tt_quiescent = nullptr;
+}
+
+void store_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best, int32_t threat, int32_t depth) {
+  ++TTStores;
+  const uint32_t s = slot();
+  TTEntry* e = &tt_depth_preferred[s];
+  if (e->depth > depth || background_search) e = &tt_always_replace[s];
+  e->depth = static_cast<int8_t>(depth);
+  e->best = move_byte(best);
+  e->flags = side_bit() | ((static_cast<uint32_t>(threat) & 1u) << 1) |
+             (static_cast<uint32_t>(bound_kind(score, alpha, beta)) << 2);
+  e->hash = hash;
+  e->hold_hash = hold_hash;
+  e->score = to_table(score);
+}
+
+int probe_tt(int32_t depth, int32_t* score, int32_t* best, int32_t* threat) {
+  ++TTProbes;
+  const uint32_t s = slot();
+  const TTEntry* e = &tt_depth_preferred[s];
+  if (!same_position(*e)) {
+    e = &tt_always_replace[s];
+    if (!same_position(*e)) return TT_MISS;
+  }
+  ++TTHits;
+  *best = e->best;
+  *threat = (e->flags & THREAT_BIT) ? 1 : 0;
+  const int32_t needed = *threat ? depth + 1 : depth;
+  if (e->depth < needed) return TT_SHALLOW;
+  *score = from_table(e->score);
+  return static_cast<int>((e->flags >> 2) & 3u);
+}
+
+void qstore_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best) {
+  ++TTStores;
+  TTEntry& e = tt_quiescent[slot()];
+  e.depth = static_cast<int8_t>(move_byte(best));
+  e.flags = side_bit() | (static_cast<uint32_t>(bound_kind(score, alpha, beta)) << 1);
+  e.hash = hash;
+  e.hold_hash = hold_hash;
+  e.score = to_table(score);
+}
+
+int qprobe_tt(int32_t* score, int32_t* best) {
+  ++TTProbes;
+  const TTEntry& e = tt_quiescent[slot()];
+  if (!same_position(e)) return TT_MISS;
+  ++TTHits;
+  *score = from_table(e.score);
+  *best = static_cast<uint8_t>(e.depth);  // the move byte, never negative
+  int kind = static_cast<int>((e.flags >> 1) & 3u);
+  // A slot written with no bound at all (an emptied entry whose keys happen to
+  // match) carries nothing to use.
+  return kind == 0 ? TT_MISS : kind;
+}
+
+void store_learned(int32_t depth, int32_t onmove, int32_t best, uint32_t key, uint32_t hold_key, int32_t score) {
+  TTEntry& e = tt_always_replace[tt_slot(key)];
+  e.depth = static_cast<int8_t>(depth);
+  e.best = static_cast<uint8_t>(best);
+  e.flags = (static_cast<uint32_t>(onmove) & 1u) | (static_cast<uint32_t>(TT_EXACT) << 2);
+  e.hash = key;
+  e.hold_hash = hold_key;
+  e.score = score;
+}
+
+void clear_tt() {
+  if (tt_depth_preferred) std::memset(tt_depth_preferred, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
+  if (tt_always_replace) std::memset(tt_always_replace, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
+}
+
+void clear_depth_table() {
+  if (tt_depth_preferred) std::memset(tt_depth_preferred, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
+}
+
+void clear_quiescent_table() {
+  if (tt_quiescent) std::memset(tt_quiescent, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
+}
+
+}  // namespace quarlo
