@@ -1,6 +1,7 @@
 #include "driver/console.h"
 
 #include "diag/perft.h"
+#include "driver/edit.h"
 #include "driver/game.h"
 #include "driver/statistics.h"
 #include "platform/output.h"
@@ -10,7 +11,14 @@
 namespace quarlo {
 
 void cmd_diagram(const char*) { diagram_on ^= 1; }
-void cmd_perft(const char* line) { perft_command(line); }
+void cmd_perft(const char* line) {
+  if (!kings_in_place()) {
+    report_illegal_position();
+    return;
+  }
+  perft_command(line);
+}
+
 void cmd_speed(const char*) { speed_test(); }
 
 void cmd_debug(const char*) {

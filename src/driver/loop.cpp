@@ -9,7 +9,9 @@
 #include "driver/config.h"
 #include "driver/console.h"
 #include "driver/display.h"
+#include "driver/edit.h"
 #include "driver/game.h"
+#include "driver/partner.h"
 #include "driver/partner_state.h"
 #include "driver/statistics.h"
 #include "driver/xboard.h"
@@ -34,7 +36,7 @@ namespace {
 
 constexpr const char* BANNER = "Quarlo 0.0.7, a bughouse chess engine\n";
 
-enum class Match { whole, first };
+enum class Match { whole, first, placement };
 enum class When { always, edit_only };
 
 struct Command {
@@ -82,6 +84,13 @@ const Command COMMANDS[] = {
     {"analyze", Match::first, 7, When::always, cmd_analyze},
     {"undo", Match::first, 4, When::always, cmd_undo},
     {"remove", Match::first, 5, When::always, cmd_remove},
+    {"edit", Match::first, 4, When::always, cmd_edit},
+    {".", Match::first, 1, When::edit_only, cmd_edit_done},
+    {"c", Match::first, 1, When::edit_only, cmd_edit_color},
+    {"#", Match::first, 1, When::edit_only, cmd_clear_board},
+    {"", Match::placement, 3, When::edit_only, cmd_place},
+    {"partner", Match::first, 7, When::always, cmd_partner},
+    {"ptell", Match::first, 5, When::always, handle_ptell},
     {"st", Match::first, 2, When::always, cmd_st},
     {"speed", Match::first, 5, When::always, cmd_speed},
     {"ping", Match::first, 4, When::always, cmd_ping},
@@ -100,6 +109,7 @@ const Command COMMANDS[] = {
 bool matches(const Command& c, const char* line) {
   if (c.when == When::edit_only && !edit_on) return false;
   if (c.match == Match::whole) return std::strcmp(line, c.word) == 0;
+  if (c.match == Match::placement) return is_placement(line);
   return std::strncmp(line, c.word, static_cast<size_t>(c.n)) == 0;
 }
 
@@ -113,7 +123,8 @@ void prompt() {
 }
 
 bool engines_turn() {
-  return edit_on == 0 && comp_color == white_to_move && force_on == 0 && sit_mode == 0 && game_state == 0;
+  return edit_on == 0 && comp_color == white_to_move && force_on == 0 && sit_mode == 0 && game_state == 0 &&
+         kings_in_place();
 }
 
 // Record and announce the move think chose, with the statistics of its
@@ -169,7 +180,7 @@ void background_turn() {
 
 void opponent_move(char* line) {
   Move m;
-  if (find_move(line, &m) && record_move(m, line)) {
+  if (kings_in_place() && find_move(line, &m) && record_move(m, line)) {
     if (diagram_on) {
       out("\n");
       print_board(1 - comp_color);
@@ -188,6 +199,7 @@ void handle_line(char* line) {
   }
   if (!std::strstr(line, "setboard"))
     for (char* p = line; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  if (refused_while_editing(line)) return;
   for (const Command& c : COMMANDS) {
     if (matches(c, line)) {
       c.handler(line);

@@ -101,6 +101,14 @@ void print_holdings() {
       holding[1][black_bishop], holding[1][black_knight], holding[1][black_queen]);
 }
 
+uint32_t compute_hold_hash() {
+  uint32_t h = HOLD_HASH_START;
+  for (int side = 0; side < 2; ++side)
+    for (int code = 0; code < HAND_CODES; ++code)
+      for (int32_t k = 1; k <= holding[side][code] && k <= MAX_HAND_COUNT; ++k) h ^= zobrist[code][k];
+  return h;
+}
+
 void place_new_game_pawn(int32_t engine_color) {
   if (!new_game_hands) return;
   std::memset(holding, 0, sizeof holding);

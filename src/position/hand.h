@@ -24,6 +24,8 @@ void remove_from_hand(int32_t code, int side);
 void reset_hands_to_ghosts();
 void parse_holding(const char* text);
 void print_holdings();
+// The hand key of the hands as they stand, computed from the counts.
+uint32_t compute_hold_hash();
 // Put the new-game pawn in the hand of the side the engine does not play.
 void place_new_game_pawn(int32_t engine_color);
 
