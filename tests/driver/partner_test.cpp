@@ -11,6 +11,7 @@
 #include "driver_support.h"
 #include "eval/material.h"
 #include "position/hand.h"
+#include "session_harness.h"
 
 using namespace quarlo;
 
@@ -464,30 +465,9 @@ TEST_F(Partner, GhostPiecesReachTheMoveGenerator) {
 
 // ---- whole program ----
 
-std::string run_engine(const std::string& script) {
-  char dir[] = "/tmp/quarlo_partner_XXXXXX";
-  if (!mkdtemp(dir)) return "";
-  std::string d = dir;
-  FILE* f = std::fopen((d + "/in.txt").c_str(), "w");
-  std::fputs(script.c_str(), f);
-  std::fclose(f);
-  std::string cmd = "cd " + d + " && timeout 120 " + QUARLO_BINARY + " < in.txt > out.txt 2>&1";
-  int rc = std::system(cmd.c_str());
-  (void)rc;
-  std::string result;
-  f = std::fopen((d + "/out.txt").c_str(), "r");
-  if (f) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) result.append(buf, n);
-    std::fclose(f);
-  }
-  std::system(("rm -rf " + d).c_str());
-  return result;
-}
-
 TEST(PartnerSession, ThroughTheCommandLoop) {
-  std::string out = run_engine(
+  quarlo_test::TempDir work;
+  quarlo_test::SessionResult r = quarlo_test::run_session(
       "d\n"
       "PARTNER Zed\n"
       "ptell Hello\n"
@@ -496,7 +476,10 @@ TEST(PartnerSession, ThroughTheCommandLoop) {
       "ptell x\n"
       "ptell what?\n"
       "partner\n"
-      "quit\n");
+      "quit\n",
+      work);
+  ASSERT_EQ(r.exit_status, 0);
+  const std::string& out = r.output;
   const char* expected =
       "Quarlo: tellics ptell Hello! I am Quarlo and hope you enjoy playing with me.\n"
       "tellics ptell For help on some commands that I understand, ptell me 'help'\n"
