@@ -1,7 +1,6 @@
 #include "driver/commands.h"
 
 #include "book/book_state.h"
-#include "driver/edit.h"
 #include "driver/game.h"
 #include "driver/loop.h"
 #include "driver/partner_state.h"
@@ -135,7 +134,6 @@ void cmd_setboard(const char* line) {
     return;
   }
   start_game_record();
-  if (!kings_in_place()) report_illegal_position();
 }
 
 void print_result_line() {

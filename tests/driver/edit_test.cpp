@@ -216,12 +216,17 @@ TEST_F(Edit, PositionsWithoutOneKingEachAreNotPlayed) {
   EXPECT_EQ(say("e1e2"), "Illegal move: e1e2\n");
   EXPECT_EQ(board[30], white_king);
   EXPECT_NE(diagram().find(" Q |"), std::string::npos);
-  // Two black kings from a FEN.
-  EXPECT_EQ(say("setboard k6k/8/8/8/8/8/8/4K3 w - -"), illegal);
+  // "setboard" refuses such a position and keeps the edited one.
+  EXPECT_EQ(say("setboard k6k/8/8/8/8/8/8/4K3 w - -"), "Illegal position: k6k/8/8/8/8/8/8/4K3 w - -\n");
+  EXPECT_EQ(board[sq(3, 3)], white_queen);
   EXPECT_EQ(say("perft 1"), illegal);
-  EXPECT_EQ(say("e1e2"), "Illegal move: e1e2\n");
+  // Two kings of a colour are refused the same way.
+  say_all({"edit", "#", "ke1", "kh1", "c", "ke8", "."});
+  EXPECT_FALSE(kings_in_place());
+  EXPECT_EQ(say("perft 1"), illegal);
+  EXPECT_EQ(say("h1h2"), "Illegal move: h1h2\n");
   xboard_on = 1;
-  EXPECT_EQ(say("setboard 8/8/8/8/8/8/8/8 w - -"), "tellusererror Illegal position\n");
+  EXPECT_EQ(say_all({"edit", "#", "."}), "tellusererror Illegal position\n");
   xboard_on = 0;
   // A proper position again.
   EXPECT_EQ(say("setboard 4k3/8/8/8/8/8/8/4K3 w - -"), "");
