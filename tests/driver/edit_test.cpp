@@ -69,8 +69,11 @@ TEST_F(Edit, TwoKingsFromAnEmptyBoard) {
   EXPECT_NE(d.find("WP: 0 WR: 0 WB: 0 WN: 0 WQ: 0\nBP: 0 BR: 0 BB: 0 BN: 0 BQ: 0\n"), std::string::npos);
   EXPECT_NE(d.find("8 |    |    |    |    | *K |    |    |    |\n"), std::string::npos);
   EXPECT_NE(d.find("1 |    |    |    |    |  K |    |    |    |\n"), std::string::npos);
-  for (int r = 2; r <= 7; ++r)
-    EXPECT_NE(d.find(std::to_string(r) + " |    |    |    |    |    |    |    |    |\n"), std::string::npos);
+  std::string empty_row = "0 |    |    |    |    |    |    |    |    |\n";
+  for (char r = '2'; r <= '7'; ++r) {
+    empty_row[0] = r;
+    EXPECT_NE(d.find(empty_row), std::string::npos) << r;
+  }
   // White to move, the new-game pawn gone with the hands: five king steps.
   EXPECT_EQ(perft_of("perft 1"), 5);
   EXPECT_EQ(perft_of("perft 2"), 5 + 5 * 5);
