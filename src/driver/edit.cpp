@@ -9,6 +9,7 @@
 #include "platform/output.h"
 #include "position/hand.h"
 #include "position/position.h"
+#include "search/tt.h"
 
 namespace quarlo {
 
@@ -108,6 +109,7 @@ void cmd_edit_done(const char*) {
   edit_on = 0;
   std::memset(book_line, 0, sizeof book_line);
   book_line_moves = OUT_OF_BOOK;
+  clear_tt();
   ep_square = 0;
   locate_kings();
   rebuild_piece_list();

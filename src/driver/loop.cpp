@@ -170,7 +170,8 @@ void engine_turn() {
 // Pondering, waiting while it sits, or analysis: a search whose move is not
 // played, until input arrives.
 void background_turn() {
-  if (!xboard_on || game_state != 0) return;
+  // Not while a position is being edited: its piece list is stale.
+  if (!xboard_on || game_state != 0 || edit_on || !kings_in_place()) return;
   if (!(sit_mode || (ponder_on && !edit_on && !force_on && game_ply > 0) || analyze_on)) return;
   background_search = 1;
   think();

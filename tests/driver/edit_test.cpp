@@ -11,6 +11,7 @@
 #include "driver_support.h"
 #include "eval/material.h"
 #include "position/hand.h"
+#include "search/search_support.h"
 
 using namespace quarlo;
 
@@ -173,6 +174,23 @@ TEST_F(Edit, KingSquaresFollowTheBoard) {
   say_all({"edit", "#", "ke1", "qe1", "kh1", "c", "ke8", "."});
   EXPECT_EQ(white_king_square, sq(7, 0));
   EXPECT_TRUE(kings_in_place());
+}
+
+bool tables_empty() {
+  const auto* a = reinterpret_cast<const unsigned char*>(tt_depth_preferred);
+  const auto* b = reinterpret_cast<const unsigned char*>(tt_always_replace);
+  const size_t n = sizeof(TTEntry) * static_cast<size_t>(TTSize);
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] || b[i]) return false;
+  return true;
+}
+
+TEST_F(Edit, EndingClearsTheMainTables) {
+  search_position("4k3/8/8/8/8/8/4P3/4K3 w - -", "holding [] []");
+  quiet_search(4);
+  ASSERT_FALSE(tables_empty());
+  say_all({"edit", "."});
+  EXPECT_TRUE(tables_empty());
 }
 
 TEST_F(Edit, CommandsOnTheStaleListWaitForTheEnd) {
