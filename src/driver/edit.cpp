@@ -22,7 +22,8 @@ struct Refused {
 
 // Commands that play, take back or walk moves on the position.
 const Refused REFUSED_WHILE_EDITING[] = {
-    {"perft", 5}, {"speed", 5}, {"undo", 4}, {"remove", 5}, {"prove", 5}, {"test", 4}, {"book", 4},
+    {"perft", 5}, {"speed", 5}, {"undo", 4}, {"remove", 5}, {"analyze", 7},
+    {"prove", 5}, {"test", 4},  {"book", 4},
 };
 
 int32_t piece_of_edit_letter(char letter, int32_t color) {

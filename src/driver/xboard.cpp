@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/edit.h"
 #include "driver/game.h"
 #include "eval/ecache.h"
 #include "eval/material.h"
@@ -153,6 +154,10 @@ void cmd_variant(const char* line) {
 
 void cmd_analyze(const char*) {
   analyze_on = 1;
+  if (!kings_in_place()) {
+    report_illegal_position();
+    return;
+  }
   background_search = 1;
   think();
   ply = 0;

@@ -29,6 +29,7 @@ class Edit : public ::testing::Test {
   }
   void TearDown() override {
     edit_on = 0;
+    analyze_on = 0;
     std::memset(ghost_holding, 0, sizeof ghost_holding);
     diagram_on = 1;
     force_on = 0;
@@ -199,7 +200,8 @@ TEST_F(Edit, CommandsOnTheStaleListWaitForTheEnd) {
   ASSERT_EQ(game_ply, 2);
   say("edit");
   say("xd2");
-  const char* refused[] = {"perft 1", "speed", "undo", "remove", "prove", "test suite.epd", "book games.pgn"};
+  const char* refused[] = {"perft 1", "speed",          "undo",          "remove",
+                           "analyze", "prove", "test suite.epd", "book games.pgn"};
   for (const char* l : refused) EXPECT_EQ(say(l), std::string("Illegal move: ") + l + "\n") << l;
   EXPECT_EQ(game_ply, 2);
   EXPECT_EQ(board[sq(3, 1)], empty_square);
@@ -248,6 +250,11 @@ TEST_F(Edit, PositionsWithoutOneKingEachAreNotPlayed) {
   EXPECT_EQ(say("h1h2"), "Illegal move: h1h2\n");
   xboard_on = 1;
   EXPECT_EQ(say_all({"edit", "#", "."}), "tellusererror Illegal position\n");
+  // Analysis starts, but searches nothing until there is a position to search.
+  EXPECT_EQ(say("analyze"), "tellusererror Illegal position\n");
+  EXPECT_EQ(analyze_on, 1);
+  EXPECT_EQ(say("exit"), "");
+  EXPECT_EQ(analyze_on, 0);
   xboard_on = 0;
   // A proper position again.
   EXPECT_EQ(say("setboard 4k3/8/8/8/8/8/8/4K3 w - -"), "");
