@@ -23,6 +23,7 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "proof/proof_state.h"
+#include "proof/prove.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/trace.h"
@@ -93,6 +94,7 @@ const Command COMMANDS[] = {
     {"ptell", Match::first, 5, When::always, handle_ptell},
     {"st", Match::first, 2, When::always, cmd_st},
     {"speed", Match::first, 5, When::always, cmd_speed},
+    {"prove", Match::first, 5, When::always, cmd_prove},
     {"ping", Match::first, 4, When::always, cmd_ping},
     {"fritz", Match::first, 5, When::always, cmd_fritz},
     {"reset", Match::first, 5, When::always, cmd_reset},
