@@ -39,6 +39,16 @@ int print_pv() {
   return length;
 }
 
+// Mate needs one king of each colour on the board.
+bool kings_in_place() {
+  int white = 0, black = 0;
+  for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s) {
+    white += board[s] == white_king;
+    black += board[s] == black_king;
+  }
+  return white == 1 && black == 1;
+}
+
 void report() {
   const ProofNode& root = proof_node(PROOF_ROOT);
   out("P: %d D: %d N: %d S: %lld Mem: %2.2fM Iters: %lld\n", root.proof, root.disproof, proof_nodes,
@@ -64,6 +74,10 @@ void report() {
 
 void prove() {
   const WallTime start = wall_now();
+  if (!kings_in_place()) {
+    out("Proof search not started: the position needs one king of each colour.\n");
+    return;
+  }
   if (!proof_tree_begin()) return;
   ProofNode& root = proof_node(PROOF_ROOT);
   if (root.value == PN_ATTACKER_MATED) {

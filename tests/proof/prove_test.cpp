@@ -249,6 +249,11 @@ TEST_F(Prover, CapacityOutOfRangeGivesAMessageAndNoSearch) {
   }
 }
 
+TEST_F(Prover, PositionWithoutBothKingsIsRefused) {
+  for (const char* fen : {"8/8/8/8/8/8/8/8[Q] w - -", "8/8/8/8/8/8/8/K7[Q] w - -", "k7/8/8/8/8/8/8/KK6[Q] w - -"})
+    EXPECT_EQ(run(fen, 0), "Proof search not started: the position needs one king of each colour.\n") << fen;
+}
+
 TEST_F(Prover, MemoryStopKeepsTheReserve) {
   proof_node_capacity = 12000;
   const std::string text = run("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R[Nn] w KQkq -", 60000);
