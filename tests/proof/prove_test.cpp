@@ -16,40 +16,12 @@
 #include "proof/pn_tree.h"
 #include "proof/proof_state.h"
 #include "proof/prove.h"
+#include "position/position_checks.h"
 #include "test_support.h"
 
 using namespace quarlo;
 
 namespace {
-
-struct Snapshot {
-  int32_t board_copy[BOARD_SQUARES];
-  int32_t to_move, ep, ply_then;
-  uint32_t key, hand_key;
-  int32_t hands[2][HAND_CODES];
-};
-
-Snapshot snapshot() {
-  Snapshot s;
-  std::memcpy(s.board_copy, board, sizeof board);
-  std::memcpy(s.hands, holding, sizeof holding);
-  s.to_move = white_to_move;
-  s.ep = ep_square;
-  s.ply_then = ply;
-  s.key = hash;
-  s.hand_key = hold_hash;
-  return s;
-}
-
-void expect_unchanged(const Snapshot& s) {
-  EXPECT_EQ(std::memcmp(s.board_copy, board, sizeof board), 0);
-  EXPECT_EQ(std::memcmp(s.hands, holding, sizeof holding), 0);
-  EXPECT_EQ(s.to_move, white_to_move);
-  EXPECT_EQ(s.ep, ep_square);
-  EXPECT_EQ(s.ply_then, ply);
-  EXPECT_EQ(s.key, hash);
-  EXPECT_EQ(s.hand_key, hold_hash);
-}
 
 class Prover : public ::testing::Test {
  protected:
@@ -72,11 +44,11 @@ class Prover : public ::testing::Test {
   std::string run(const char* fen, int64_t limit) {
     set_position(fen);
     proof_time_limit = limit;
-    Snapshot before = snapshot();
+    const Snapshot before = Snapshot::take();
     output_capture_begin();
     prove();
     std::string text = output_capture_end();
-    expect_unchanged(before);
+    EXPECT_TRUE(before == Snapshot::take()) << "the prover changed the position";
     return text;
   }
 };
@@ -250,8 +222,20 @@ TEST_F(Prover, CapacityOutOfRangeGivesAMessageAndNoSearch) {
 }
 
 TEST_F(Prover, PositionWithoutBothKingsIsRefused) {
-  for (const char* fen : {"8/8/8/8/8/8/8/8[Q] w - -", "8/8/8/8/8/8/8/K7[Q] w - -", "k7/8/8/8/8/8/8/KK6[Q] w - -"})
-    EXPECT_EQ(run(fen, 0), "Proof search not started: the position needs one king of each colour.\n") << fen;
+  // Such boards only come from placing pieces one by one.
+  const int32_t a1 = sq(0, 0), b1 = sq(1, 0), a8 = sq(0, 7);
+  struct Case {
+    int32_t square, code;
+  } cases[] = {{a8, empty_square}, {a1, empty_square}, {b1, white_king}};
+  for (const Case& c : cases) {
+    set_position("k7/8/8/8/8/8/8/K7[Q] w - -");
+    board[c.square] = c.code;
+    rebuild_piece_list();
+    hash = compute_hash();
+    output_capture_begin();
+    prove();
+    EXPECT_EQ(output_capture_end(), "Proof search not started: the position needs one king of each colour.\n");
+  }
 }
 
 TEST_F(Prover, MemoryStopKeepsTheReserve) {
