@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "book/book_state.h"
+#include "diag/epd.h"
 #include "driver/commands.h"
 #include "driver/config.h"
 #include "driver/console.h"
@@ -92,6 +93,7 @@ const Command COMMANDS[] = {
     {"", Match::placement, 3, When::edit_only, cmd_place},
     {"partner", Match::first, 7, When::always, cmd_partner},
     {"ptell", Match::first, 5, When::always, handle_ptell},
+    {"test", Match::first, 4, When::always, cmd_test},
     {"st", Match::first, 2, When::always, cmd_st},
     {"speed", Match::first, 5, When::always, cmd_speed},
     {"prove", Match::first, 5, When::always, cmd_prove},

@@ -10,6 +10,7 @@
 #include "position/notation.h"
 #include "proof/pn_tree.h"
 #include "proof/proof_state.h"
+#include "search/think.h"
 
 namespace quarlo {
 
@@ -106,6 +107,8 @@ int64_t answer_to_centis(const char* text) {
 
 void cmd_prove(const char*) {
   out("\nMax time to search (s): ");
+  // The status line of the input poll counts from here.
+  search_start_time = wall_now();
   char answer[LINE_KEEP + 1];
   if (!read_line(answer)) answer[0] = '\0';
   proof_time_limit = answer_to_centis(answer);

@@ -13,10 +13,10 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "position/position_checks.h"
 #include "proof/pn_tree.h"
 #include "proof/proof_state.h"
 #include "proof/prove.h"
-#include "position/position_checks.h"
 #include "test_support.h"
 
 using namespace quarlo;
