@@ -94,14 +94,18 @@ TEST_F(EpdRunner, UnreadableFileEndsAfterTheQuestions) {
   EXPECT_EQ(run(dir.path() + "/missing.epd", "5"), std::string(QUESTIONS "\n"));
 }
 
-TEST_F(EpdRunner, BadAndOverlongLinesAreNoPositions) {
+TEST_F(EpdRunner, BadLinesOverlongLinesAndNoMove) {
   // A line past 2000 characters is cut there: its operation is lost, and
-  // its tail is no line of its own.
+  // its tail is no line of its own. A side without a move solves nothing,
+  // whatever the line avoids.
   const std::string tail(2500, 'x');
-  dir.write("suite.epd", "\n8/8/8/8/8/8/8/8 w - - bm e4;\n" MATE_IN_ONE " c0 \"" + tail + "\" bm Ra8#;\n");
+  dir.write("suite.epd", "\n8/8/8/8/8/8/8/8 w - - bm e4;\n" MATE_IN_ONE " c0 \"" + tail +
+                             "\" bm Ra8#;\nk7/2Q5/1K6/8/8/8/8/8[] b - - am Kb8;\n");
   const std::string text = run(dir.path() + "/suite.epd", "0.5");
   EXPECT_NE(text.find("Illegal position: 8/8/8/8/8/8/8/8 w - - bm e4;\n"), std::string::npos);
-  EXPECT_EQ(verdicts(text), "No best-move or avoid-move found!Solution not found.\nSolved: 0/1\n");
+  EXPECT_EQ(verdicts(text),
+            "No best-move or avoid-move found!Solution not found.\nSolved: 0/1\n"
+            "Solution not found.\nSolved: 0/2\n");
   EXPECT_EQ(time_for_move, 50);
 }
 

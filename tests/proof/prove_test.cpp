@@ -1,8 +1,7 @@
 // The mate prover: verdicts, lines, announcements, limits and the tree rules.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,16 +106,21 @@ TEST_F(Prover, LostWhenEveryMoveAllowsMate) {
 
 TEST_F(Prover, StalemateStaysUnknownUntilTheLimit) {
   const std::string text = run("k7/2Q5/1K6/8/8/8/8/8[] b - -", 0);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(text, m,
-                               std::regex("P: 5000 D: 5000 N: (\\d+) S: (\\d+) Mem: [0-9.]+M Iters: (\\d+)\n"
-                                          "This position is UNKNOWN.\n")))
+  int proof = 0, disproof = 0, nodes = 0, used = 0;
+  long long generated = 0, iterations = 0;
+  double mem = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), "P: %d D: %d N: %d S: %lld Mem: %lfM Iters: %lld\n%n", &proof, &disproof,
+                        &nodes, &generated, &mem, &iterations, &used),
+            6)
       << text;
-  const long iterations = std::stol(m[3]);
+  EXPECT_EQ(text.substr(static_cast<size_t>(used)), "This position is UNKNOWN.\n");
+  EXPECT_EQ(proof, PN_UNKNOWN);
+  EXPECT_EQ(disproof, PN_UNKNOWN);
   EXPECT_GE(iterations, 128);
   EXPECT_EQ(iterations % 128, 0);
   // Every iteration expands the root again: three king moves, none legal.
-  EXPECT_EQ(std::stol(m[2]), 3 * iterations);
+  EXPECT_EQ(generated, 3 * iterations);
+  EXPECT_EQ(nodes, 1 + generated);
 }
 
 // Play a printed line from the current position; true when every move is
