@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/book_build.h"
 #include "book/book_state.h"
+#include "book/learn_file.h"
+#include "book/text_book.h"
 #include "driver/commands.h"
 #include "driver/config.h"
 #include "driver/console.h"
@@ -92,6 +95,7 @@ const Command COMMANDS[] = {
     {"partner", Match::first, 7, When::always, cmd_partner},
     {"ptell", Match::first, 5, When::always, handle_ptell},
     {"st", Match::first, 2, When::always, cmd_st},
+    {"book", Match::first, 4, When::always, cmd_book},
     {"speed", Match::first, 5, When::always, cmd_speed},
     {"ping", Match::first, 4, When::always, cmd_ping},
     {"fritz", Match::first, 5, When::always, cmd_fritz},
@@ -216,6 +220,8 @@ void startup() {
   read_configuration();
   init_zobrist();
   load_material_values();
+  if (!load_text_book()) out("No .OPN opening book found.\n");
+  open_learn_file();
   out_text(BANNER);
   init_game();
   hash = compute_hash();
@@ -257,6 +263,7 @@ void run_command_loop() {
 }
 
 void shutdown() {
+  close_learn_file();
   release_tt();
   ecache_release();
 }
