@@ -9,6 +9,7 @@
 
 #include "book/book_build.h"
 #include "book/pgn.h"
+#include "book/text_book.h"
 #include "book_test_support.h"
 #include "platform/input.h"
 
@@ -172,6 +173,40 @@ TEST(PgnReader, MoveNumbersResultsAndStars) {
   pgn_skip_to_next_game(f);
   EXPECT_TRUE(std::feof(f));
   std::fclose(f);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever a file holds, reading it ends, and nothing runs past a buffer.
+TEST(BookFiles, GarbageIsReadToTheEnd) {
+  engine_once();
+  ScratchDir dir;
+  std::string noise;
+  uint32_t state = 12345;
+  const char alphabet[] = "[]{}*.0123456789-/ \n\tNBRQKabcdefgh12345678x=+#O!?";
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1103515245u + 12345u;
+    noise += (state >> 24) % 3 ? alphabet[(state >> 8) % (sizeof alphabet - 1)] : static_cast<char>(state >> 16);
+  }
+  write_file("noise.pgn", noise);
+  const std::string printed = build_from("noise.pgn", "4096");
+  EXPECT_NE(printed.find("Done.\n"), std::string::npos);
+  EXPECT_EQ(ply, 0);
+
+  write_file("bug.opn", noise);
+  load_text_book();
+  EXPECT_LE(text_book_count, TEXT_BOOK_LINES);
+  new_game(0);
+  output_capture_begin();
+  for (int p = 0; p < 45; ++p) {
+    book_line_moves = p;
+    Move m = probe_text_book();
+    (void)m;
+  }
+  output_capture_end();
+  load_text_book_from("");
 }
 
 }  // namespace
