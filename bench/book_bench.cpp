@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "book/binbook.h"
 #include "book/book_build.h"
+#include "book/book_probe.h"
 #include "driver/game.h"
 #include "eval/material.h"
 #include "platform/input.h"
@@ -144,5 +146,37 @@ void BM_BuildBook(benchmark::State& state) {
   state.counters["positions"] = std::atof(report.substr(from, at - from).c_str());
 }
 BENCHMARK(BM_BuildBook)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One probe of the book built above (built again if run alone) at the start
+// position: the database is opened, every legal move looked
+// up and the database closed.
+void BM_ProbeBinaryBook(benchmark::State& state) {
+  const std::string pgn = generated_pgn_path();
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(pgn).parent_path());
+  if (!std::filesystem::exists(BINBOOK_FILE)) {
+    input_use_text((pgn + "\n4000000\n").c_str());
+    output_capture_begin();
+    build_binary_book();
+    output_capture_end();
+    input_use_fd();
+  }
+  comp_color = 0;
+  init_game();
+  hold_hash = HOLD_HASH_START;
+  ply = 0;
+  game_ply = 0;
+  key_history[0] = hash;
+  int found = 0;
+  for (auto _ : state) {
+    output_capture_begin();
+    Move m = probe_binary_book();
+    output_capture_end();
+    found += !is_null_move(m);
+  }
+  std::filesystem::current_path(old);
+  state.counters["book moves"] = found;
+}
+BENCHMARK(BM_ProbeBinaryBook)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

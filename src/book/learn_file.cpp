@@ -2,6 +2,7 @@
 
 #include "book/binbook.h"
 #include "platform/output.h"
+#include "search/tt.h"
 
 namespace quarlo {
 
@@ -36,6 +37,14 @@ void open_learn_file() {
 void close_learn_file() {
   if (learn_file) std::fclose(learn_file);
   learn_file = nullptr;
+}
+
+namespace {
+void store_one(const LearnedPosition& p) { store_learned(p.depth, p.onmove, p.best, p.hash, p.hold_hash, p.score); }
+}  // namespace
+
+void load_learned_positions() {
+  if (learn_file) read_learned_positions(learn_file, store_one);
 }
 
 int read_learned_positions(std::FILE* f, void (*visit)(const LearnedPosition&)) {

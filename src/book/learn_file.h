@@ -30,6 +30,12 @@ LearnedPosition decode_learned(const unsigned char* record);
 void open_learn_file();
 void close_learn_file();
 
+// Searches with a budget above this many centiseconds load the file.
+constexpr int32_t LEARN_LOAD_BUDGET = 100;
+
+// Put every record of the open learning file into the always-replace table.
+void load_learned_positions();
+
 // Visit the file's records in order (the count in the header, as far as the
 // file holds whole records); their number.
 int read_learned_positions(std::FILE* f, void (*visit)(const LearnedPosition&));

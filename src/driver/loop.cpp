@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "book/book_build.h"
+#include "book/book_learn.h"
 #include "book/book_state.h"
 #include "book/learn_file.h"
 #include "book/text_book.h"
@@ -97,6 +98,7 @@ const Command COMMANDS[] = {
     {"st", Match::first, 2, When::always, cmd_st},
     {"book", Match::first, 4, When::always, cmd_book},
     {"speed", Match::first, 5, When::always, cmd_speed},
+    {"result", Match::first, 6, When::always, cmd_result},
     {"ping", Match::first, 4, When::always, cmd_ping},
     {"fritz", Match::first, 5, When::always, cmd_fritz},
     {"reset", Match::first, 5, When::always, cmd_reset},

@@ -79,3 +79,33 @@ TEST(BookSession, KeyCacheThatCannotBeHadEndsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BookSession, PlaysFromTheBuiltBookAndLearnsFromTheResult) {
+  TempDir work;
+  // Learning from results is the eighth value of the configuration.
+  work.write("Quarlo.rc", "# sizes\n300000\n200000\n200000\n1.0\n1\n1\n0\n# learning\n1\n1\n");
+  const std::string script = "book\n" + games_pgn() + "\n1000003\nnew\ne2e4\nresult 1-0 {White wins}\nquit\n";
+  SessionResult r = run_session(script, work);
+  ASSERT_EQ(r.exit_status, 0);
+  EXPECT_NE(r.output.find("Move e7e5: 5 times played\nBook moves: raw: 1 cut : 1\n0 0 0 0 e5 (Book Move)\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("\ne7e5\n"), std::string::npos);
+  // The engine played Black and lost: the count of the position after 1. e4
+  // goes down by 0.4 times itself.
+  const size_t at = r.output.find("Learning opening ");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(", old 5, new 3\n", at), std::string::npos);
+  // ...and so it stands in the book.
+  const std::string book = work.path() + "/" + quarlo::BINBOOK_FILE;
+  GDBM_FILE db = gdbm_open(book.c_str(), 0, GDBM_READER, 0, nullptr);
+  ASSERT_NE(db, nullptr);
+  uint32_t count = 0;
+  EXPECT_TRUE(quarlo::binbook_fetch(db, quarlo::testing_books::key_after({"e2e4"}), &count));
+  EXPECT_EQ(count, 3u);
+  gdbm_close(db);
+}
+
+}  // namespace
