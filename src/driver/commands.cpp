@@ -1,6 +1,7 @@
 #include "driver/commands.h"
 
 #include "book/book_state.h"
+#include "book/text_book.h"
 #include "driver/game.h"
 #include "driver/loop.h"
 #include "driver/partner_state.h"
@@ -44,6 +45,7 @@ void cmd_new(const char*) {
   fresh_game();
   if (!keep_tables) {
     clear_tt();
+    load_text_book();
     ecache_reset();
   }
   force_on = 0;
@@ -66,6 +68,7 @@ void cmd_new(const char*) {
 void cmd_reset(const char*) {
   fresh_game();
   clear_tt();
+  load_text_book();
   ecache_reset();
   force_on = 0;
   fixed_move_time = 0;

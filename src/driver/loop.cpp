@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/book_build.h"
+#include "book/book_learn.h"
 #include "book/book_state.h"
+#include "book/learn_file.h"
+#include "book/text_book.h"
 #include "diag/epd.h"
 #include "driver/commands.h"
 #include "driver/config.h"
@@ -95,7 +99,9 @@ const Command COMMANDS[] = {
     {"ptell", Match::first, 5, When::always, handle_ptell},
     {"test", Match::first, 4, When::always, cmd_test},
     {"st", Match::first, 2, When::always, cmd_st},
+    {"book", Match::first, 4, When::always, cmd_book},
     {"speed", Match::first, 5, When::always, cmd_speed},
+    {"result", Match::first, 6, When::always, cmd_result},
     {"prove", Match::first, 5, When::always, cmd_prove},
     {"ping", Match::first, 4, When::always, cmd_ping},
     {"fritz", Match::first, 5, When::always, cmd_fritz},
@@ -220,6 +226,8 @@ void startup() {
   read_configuration();
   init_zobrist();
   load_material_values();
+  if (!load_text_book()) out("No .OPN opening book found.\n");
+  open_learn_file();
   out_text(BANNER);
   init_game();
   hash = compute_hash();
@@ -261,6 +269,7 @@ void run_command_loop() {
 }
 
 void shutdown() {
+  close_learn_file();
   release_tt();
   ecache_release();
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/text_book.h"
 #include "driver/edit.h"
 #include "driver/game.h"
 #include "eval/ecache.h"
@@ -144,7 +145,7 @@ void cmd_ping(const char* line) {
 void cmd_variant(const char* line) {
   if (std::strstr(line, "bughouse")) {
     load_material_values();
-    // The text book is read again here once there is one.
+    load_text_book();
   }
   hash = compute_hash();
   clear_tt();

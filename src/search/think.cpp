@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "book/book_probe.h"
+#include "book/learn_file.h"
+#include "book/text_book.h"
 #include "driver/game.h"
 #include "driver/partner_state.h"
 #include "driver/xboard.h"
@@ -134,10 +137,11 @@ Move think() {
   search_start_time = wall_now();
 
   // The opening books: the text book first, then the binary book, early in
-  // the game and never for a background search. No book is loaded yet, so
-  // `book` stays empty and the search decides.
+  // the game and never for a background search.
   Move book{};
   if (book_line_moves < BOOK_LINE_MAX_MOVES && !analyze_on && !background_search) {
+    book = probe_text_book();
+    if (book.to_square == 0) book = probe_binary_book();
   }
   if (!is_null_move(book) && tc_increment == 0) {
     announce_book_move(book);
@@ -159,9 +163,9 @@ Move think() {
     if (partner_sitting && time_for_move > PARTNER_SITTING_BUDGET) time_for_move = PARTNER_SITTING_BUDGET;
   }
 
-  // Learned positions go into the always-replace table here, for searches
-  // with more than a second to spend (time_for_move > 100) while the
-  // learning file is open.
+  // Learned positions go into the always-replace table, for searches with
+  // more than a second to spend while the learning file is open.
+  if (time_for_move > LEARN_LOAD_BUDGET && learn_file) load_learned_positions();
 
   prepare_tables();
   Move best;

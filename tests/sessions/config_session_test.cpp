@@ -9,8 +9,10 @@ using quarlo_test::Session;
 
 namespace {
 
+// The start-up lines about the tables (the books are there, so that nothing
+// is said about them).
 std::string startup_output(const std::string& rc) {
-  Session s({{"Quarlo.rc", rc}});
+  Session s({{"Quarlo.rc", rc}, {"bug.opn", ""}, {"bug.lrn", ""}});
   s.send("quit");
   s.wait_exit();
   const std::string& out = s.output();
