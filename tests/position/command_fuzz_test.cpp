@@ -27,6 +27,18 @@ int kings(int32_t code) {
 }
 
 void expect_consistent() {
+  for (int side = 0; side < 2; ++side) {
+    int total = 0;
+    for (int code = 0; code < HAND_CODES; ++code) {
+      ASSERT_GE(holding[side][code], 0);
+      ASSERT_LE(holding[side][code], MAX_HAND_COUNT);
+      total += holding[side][code];
+    }
+    ASSERT_EQ(total, num_holding[side]);
+  }
+  // While a position is being edited only its board is kept; the rest
+  // follows when editing ends.
+  if (edit_on) return;
   // Piece list, index and count against the board; a king square must be on
   // the board and, when there is one king of that colour, hold it.
   int used = 0;
@@ -46,16 +58,9 @@ void expect_consistent() {
   if (kings(black_king) == 1) {
     ASSERT_EQ(board[black_king_square], black_king);
   }
-  for (int side = 0; side < 2; ++side) {
-    int total = 0;
-    for (int code = 0; code < HAND_CODES; ++code) {
-      ASSERT_GE(holding[side][code], 0);
-      ASSERT_LE(holding[side][code], MAX_HAND_COUNT);
-      total += holding[side][code];
-    }
-    ASSERT_EQ(total, num_holding[side]);
-  }
   ASSERT_EQ(ply, 0);
+  // A position edited into more or fewer kings is shown but never played.
+  if (kings(white_king) != 1 || kings(black_king) != 1) return;
   gen(fuzz_list);
   const int n = numb_moves;
   ASSERT_LE(n, MAX_MOVES);
@@ -110,8 +115,22 @@ std::string random_move_text(std::mt19937& rng) {
   return t;
 }
 
+std::string random_partner_or_edit(std::mt19937& rng) {
+  static const char* const LINES[] = {"ptell coming [QN] [pp]", "ptell coming q", "ptell sitting", "ptell coming [",
+                                      "ptell coming [] []", "ptell ++n", "ptell x", "ptell sit", "ptell go",
+                                      "edit", "#", "c", ".", "Ke1", "ke8", "Qd4", "xe4", "Pa9", "Kz1", "pb2"};
+  std::string l = LINES[rng() % 20];
+  if (rng() % 5 == 0) {
+    l += " [";
+    for (int k = static_cast<int>(rng() % 300); k > 0; --k) l += "PNBRQpnbrq"[rng() % 10];
+    l += "]";
+  }
+  return l;
+}
+
 std::string random_line(std::mt19937& rng) {
-  switch (rng() % 14) {
+  switch (rng() % 16) {
+    case 14: case 15: return random_partner_or_edit(rng);
     case 0: case 1: case 2: case 3: return random_move_text(rng);
     case 4: return random_fen(rng);
     case 5: return random_holding(rng);
