@@ -41,7 +41,8 @@ void walk(int depth, int level) {
     }
     if (check_legal(list, i)) {
       ++perft_nodes;
-      walk(depth - 1, level + 1);
+      // The last level only counts (its walk would print only under the trace).
+      if (depth > 1 || DebugRun) walk(depth - 1, level + 1);
     }
     unmake(list, i);
   }

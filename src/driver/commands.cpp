@@ -126,7 +126,13 @@ void cmd_holding(const char* line) { parse_holding(line); }
 void cmd_setboard(const char* line) {
   const char* text = line;
   for (int k = 0; k < 9 && *text; ++k) ++text;
-  set_board(text);
+  if (!set_board(text)) {
+    if (xboard_on)
+      out("tellusererror Illegal position\n");
+    else
+      out("Illegal position: %s\n", text);
+    return;
+  }
   start_game_record();
 }
 

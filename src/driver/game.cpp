@@ -59,6 +59,11 @@ bool take_back_ply() {
   if (game_ply <= 0) return false;
   --game_ply;
   undo_stack[0] = game_undo[game_ply];
+  // "white" and "black" can have changed the side to move since: the move is
+  // taken back by the side whose piece made it.
+  const Move& m = game_moves[game_ply];
+  const int32_t mover_piece = m.from_square == 0 ? m.promoted_piece : board[m.to_square];
+  white_to_move = (mover_piece & 1) ? 0 : 1;
   // Unmade from ply 1 so that unmake reads the restored record 0.
   ply = 1;
   unmake(&game_moves[game_ply], 0);

@@ -3,67 +3,77 @@
 namespace quarlo {
 
 namespace {
-constexpr int DIAGONALS[4] = {11, -11, 13, -13};
-constexpr int LINES[4] = {12, -12, 1, -1};
-constexpr int KNIGHT_JUMPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+
+// The first piece met along direction D from the square next to `square`.
+template <int D>
+inline int32_t first_on_ray(int32_t n) {
+  int32_t v = board[n];
+  while (v == empty_square) {
+    n += D;
+    v = board[n];
+  }
+  return v;
+}
+
+// One diagonal: an adjacent pawn (pointing the right way) or king, or a
+// bishop or queen behind empty squares. PAWN_HERE tells whether the
+// attacker's pawns capture along this direction towards `square`.
+template <int D, bool PAWN_HERE, int32_t PAWN, int32_t KING, int32_t BISHOP, int32_t QUEEN>
+inline bool diagonal(int32_t square) {
+  const int32_t v = board[square + D];
+  if (v == PAWN) return PAWN_HERE;
+  if (v == KING) return true;
+  if (v == off_board) return false;
+  const int32_t w = v == empty_square ? first_on_ray<D>(square + 2 * D) : v;
+  return w == BISHOP || w == QUEEN;
+}
+
+template <int D, int32_t KING, int32_t ROOK, int32_t QUEEN>
+inline bool line(int32_t square) {
+  const int32_t v = board[square + D];
+  if (v == KING) return true;
+  if (v == off_board) return false;
+  const int32_t w = v == empty_square ? first_on_ray<D>(square + 2 * D) : v;
+  return w == ROOK || w == QUEEN;
+}
+
+template <bool BY_WHITE>
+int32_t attacked_by(int32_t square) {
+  constexpr int32_t c = BY_WHITE ? 0 : 1;  // added to the white code
+  constexpr int32_t P = white_pawn + c, N = white_knight + c, K = white_king + c;
+  constexpr int32_t B = white_bishop + c, R = white_rook + c, Q = white_queen + c;
+  // A white pawn attacks from square - 11 and square - 13, a black one from
+  // square + 11 and square + 13.
+  if (diagonal<11, !BY_WHITE, P, K, B, Q>(square) || diagonal<-11, BY_WHITE, P, K, B, Q>(square) ||
+      diagonal<13, !BY_WHITE, P, K, B, Q>(square) || diagonal<-13, BY_WHITE, P, K, B, Q>(square))
+    return 1;
+  if (board[square + 10] == N || board[square - 10] == N || board[square + 14] == N || board[square - 14] == N ||
+      board[square + 23] == N || board[square - 23] == N || board[square + 25] == N || board[square - 25] == N)
+    return 1;
+  return line<12, K, R, Q>(square) || line<-12, K, R, Q>(square) || line<1, K, R, Q>(square) ||
+         line<-1, K, R, Q>(square);
+}
+
 }  // namespace
 
 int32_t is_attacked(int32_t square, int32_t by_white) {
-  const int32_t c = by_white ? 0 : 1;  // added to the white code
-  const int32_t pawn = white_pawn + c, knight = white_knight + c, king = white_king + c;
-  const int32_t bishop = white_bishop + c, rook = white_rook + c, queen = white_queen + c;
-
-  for (int i = 0; i < 4; ++i) {
-    int d = DIAGONALS[i];
-    int32_t n = square + d;
-    int32_t v = board[n];
-    if (v == pawn) {
-      // A white pawn attacks from square - 11 / - 13, a black one from + 11 / + 13.
-      if (by_white ? (i == 1 || i == 3) : (i == 0 || i == 2)) return 1;
-      continue;
-    }
-    if (v == king) return 1;
-    if (v == off_board) continue;
-    for (;;) {
-      if (v == bishop || v == queen) return 1;
-      if (v != empty_square) break;
-      n += d;
-      v = board[n];
-    }
-  }
-  for (int d : KNIGHT_JUMPS)
-    if (board[square + d] == knight) return 1;
-  for (int d : LINES) {
-    int32_t n = square + d;
-    int32_t v = board[n];
-    if (v == king) return 1;
-    if (v == off_board) continue;
-    for (;;) {
-      if (v == rook || v == queen) return 1;
-      if (v != empty_square) break;
-      n += d;
-      v = board[n];
-    }
-  }
-  return 0;
+  return by_white ? attacked_by<true>(square) : attacked_by<false>(square);
 }
 
-int32_t in_check() {
-  return white_to_move ? is_attacked(white_king_square, 0) : is_attacked(black_king_square, 1);
-}
+int32_t in_check() { return white_to_move ? attacked_by<false>(white_king_square) : attacked_by<true>(black_king_square); }
 
 int32_t check_legal(const Move* list, int i) {
   switch (list[i].castle_flag) {
     case 0:
-      return white_to_move ? !is_attacked(black_king_square, 1) : !is_attacked(white_king_square, 0);
+      return white_to_move ? !attacked_by<true>(black_king_square) : !attacked_by<false>(white_king_square);
     case 1:
-      return !is_attacked(30, 0) && !is_attacked(31, 0) && !is_attacked(32, 0);
+      return !attacked_by<false>(30) && !attacked_by<false>(31) && !attacked_by<false>(32);
     case 2:
-      return !is_attacked(30, 0) && !is_attacked(29, 0) && !is_attacked(28, 0);
+      return !attacked_by<false>(30) && !attacked_by<false>(29) && !attacked_by<false>(28);
     case 3:
-      return !is_attacked(114, 1) && !is_attacked(115, 1) && !is_attacked(116, 1);
+      return !attacked_by<true>(114) && !attacked_by<true>(115) && !attacked_by<true>(116);
     case 4:
-      return !is_attacked(114, 1) && !is_attacked(113, 1) && !is_attacked(112, 1);
+      return !attacked_by<true>(114) && !attacked_by<true>(113) && !attacked_by<true>(112);
     default:
       return 0;
   }

@@ -36,12 +36,15 @@ const char* skip_blanks(const char* p) {
 }
 }  // namespace
 
-void set_board(const char* text) {
-  for (int s = 0; s < BOARD_SQUARES; ++s) board[s] = off_board;
+bool set_board(const char* text) {
+  // Read everything into locals first: a position that cannot be played
+  // leaves the current one untouched.
+  int32_t nb[BOARD_SQUARES];
+  for (int s = 0; s < BOARD_SQUARES; ++s) nb[s] = off_board;
   for (int r = 0; r < 8; ++r)
-    for (int f = 0; f < 8; ++f) board[sq(f, r)] = empty_square;
-  for (int s = 0; s < PIECE_SLOTS; ++s) is_promoted[s] = 0;
-  book_line_moves = OUT_OF_BOOK;
+    for (int f = 0; f < 8; ++f) nb[sq(f, r)] = empty_square;
+  int32_t wk = 0, bk = 0;
+  int white_kings = 0, black_kings = 0;
 
   const char* p = skip_blanks(text);
   int row = 0, col = 0;
@@ -85,29 +88,32 @@ void set_board(const char* text) {
       int32_t code = piece_of_fen_letter(c);
       if (code != off_board && row < 8 && col < 8) {
         int32_t s = rank_start[row] + col;
-        board[s] = code;
-        if (code == white_king) white_king_square = s;
-        if (code == black_king) black_king_square = s;
+        nb[s] = code;
+        if (code == white_king) wk = s, ++white_kings;
+        if (code == black_king) bk = s, ++black_kings;
       }
       ++col;
     }
     ++p;  // any other character is ignored
   }
-  if (hands_begin) set_hands_from_fen(hands_begin, hands_end);
+  if (white_kings != 1 || black_kings != 1) return false;
 
+  int32_t side = white_to_move;
+  int32_t castle[6] = {moved[30], moved[33], moved[26], moved[114], moved[117], moved[110]};
+  int32_t ep = ep_square;
   p = skip_blanks(p);
   if (!field_end(*p)) {
-    white_to_move = *p == 'w' ? 1 : 0;
+    side = *p == 'w' ? 1 : 0;
     while (!field_end(*p)) ++p;
     p = skip_blanks(p);
     if (!field_end(*p)) {
-      moved[30] = moved[33] = moved[26] = moved[114] = moved[117] = moved[110] = 1;
+      for (int32_t& c : castle) c = 1;
       for (; !field_end(*p); ++p) {
         switch (*p) {
-          case 'K': moved[33] = moved[30] = 0; break;
-          case 'Q': moved[26] = moved[30] = 0; break;
-          case 'k': moved[117] = moved[114] = 0; break;
-          case 'q': moved[110] = moved[114] = 0; break;
+          case 'K': castle[1] = castle[0] = 0; break;
+          case 'Q': castle[2] = castle[0] = 0; break;
+          case 'k': castle[4] = castle[3] = 0; break;
+          case 'q': castle[5] = castle[3] = 0; break;
           default: break;
         }
       }
@@ -115,15 +121,30 @@ void set_board(const char* text) {
       if (!field_end(*p)) {
         // A field that is no square means no en-passant square.
         if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8')
-          ep_square = 26 + (p[0] - 'a') + 12 * (p[1] - '1');
+          ep = 26 + (p[0] - 'a') + 12 * (p[1] - '1');
         else
-          ep_square = 0;
+          ep = 0;
       }
     }
   }
 
+  for (int s = 0; s < BOARD_SQUARES; ++s) board[s] = nb[s];
+  for (int s = 0; s < PIECE_SLOTS; ++s) is_promoted[s] = 0;
+  white_king_square = wk;
+  black_king_square = bk;
+  white_to_move = side;
+  moved[30] = castle[0];
+  moved[33] = castle[1];
+  moved[26] = castle[2];
+  moved[114] = castle[3];
+  moved[117] = castle[4];
+  moved[110] = castle[5];
+  ep_square = ep;
+  book_line_moves = OUT_OF_BOOK;
+  if (hands_begin) set_hands_from_fen(hands_begin, hands_end);
   rebuild_piece_list();
   hash = compute_hash();
+  return true;
 }
 
 }  // namespace quarlo

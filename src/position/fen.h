@@ -5,7 +5,8 @@ namespace quarlo {
 
 // Replaces board, side to move, castling counters and en passant. Pieces in
 // hand written into the placement (a bracketed group or a ninth row) replace
-// the hands; without them the hands stay as they were.
-void set_board(const char* text);
+// the hands; without them the hands stay as they were. A placement without
+// exactly one king of each colour cannot be played: false, nothing changed.
+bool set_board(const char* text);
 
 }  // namespace quarlo

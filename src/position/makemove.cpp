@@ -10,8 +10,9 @@ namespace quarlo {
 
 namespace {
 
-inline bool is_pawn(int32_t code) { return code == white_pawn || code == black_pawn; }
-inline bool is_king(int32_t code) { return code == white_king || code == black_king; }
+enum Kind : uint8_t { KIND_NONE, KIND_PAWN, KIND_KING, KIND_OTHER };
+constexpr uint8_t KIND[14] = {KIND_NONE,  KIND_PAWN,  KIND_PAWN,  KIND_OTHER, KIND_OTHER, KIND_KING,  KIND_KING,
+                              KIND_OTHER, KIND_OTHER, KIND_OTHER, KIND_OTHER, KIND_OTHER, KIND_OTHER, KIND_NONE};
 
 inline int32_t& mover_hand_value(bool white) { return white ? white_hand_value : black_hand_value; }
 
@@ -50,18 +51,16 @@ void make(const Move* list, int i) {
   const int32_t from = m.from_square;
   const int32_t to = m.to_square;
   const int32_t piece = board[from];
+  const int kind = KIND[piece];
   const bool white = white_to_move != 0;
 
-  if (is_pawn(piece))
-    fifty = 0;
-  else
-    fifty = board[to] == empty_square ? fifty + 1 : 0;
+  fifty = (kind == KIND_PAWN || board[to] != empty_square) ? 0 : fifty + 1;
 
   if (from == 0) {
     // Drop: take the lowest free slot. The board has room for 64 pieces and
     // the list for 64, so a free slot always exists for an empty square.
-    int32_t slot = 1;
-    while (piece_list[slot] != 0) ++slot;
+    const int32_t slot = __builtin_ctzll(~slots_used) + 1;
+    slots_used |= uint64_t{1} << (slot - 1);
     ++piece_count;
     u.captured_promoted = is_promoted[slot];
     piece_list[slot] = to;
@@ -81,6 +80,7 @@ void make(const Move* list, int i) {
   u.captured_promoted = is_promoted[cap_slot];
   u.captured_slot = cap_slot;
   piece_list[cap_slot] = 0;
+  if (cap_slot) slots_used &= ~(uint64_t{1} << (cap_slot - 1));
   const int32_t mover_slot = piece_index[from];
   piece_index[to] = mover_slot;
   piece_list[mover_slot] = to;
@@ -96,7 +96,7 @@ void make(const Move* list, int i) {
     --piece_count;
   }
 
-  if (is_pawn(piece) && m.promoted_piece) {
+  if (kind == KIND_PAWN && m.promoted_piece) {
     const int32_t promo = m.promoted_piece;
     board[to] = promo;
     board[from] = empty_square;
@@ -106,7 +106,7 @@ void make(const Move* list, int i) {
     is_promoted[mover_slot] = 1;
     hash ^= zobrist[promo][to] ^ zobrist[piece][from];
     Material += material_values[promo] - material_values[piece];
-  } else if (is_pawn(piece) && m.ep_flag) {
+  } else if (kind == KIND_PAWN && m.ep_flag) {
     const int32_t taken = white ? to - 12 : to + 12;
     const int32_t taken_code = white ? black_pawn : white_pawn;
     hash ^= zobrist[piece][to] ^ zobrist[piece][from] ^ zobrist[taken_code][taken];
@@ -124,43 +124,33 @@ void make(const Move* list, int i) {
     const int32_t taken_slot = piece_index[taken];
     u.captured_slot = taken_slot;
     piece_list[taken_slot] = 0;
+    slots_used &= ~(uint64_t{1} << (taken_slot - 1));
     piece_index[taken] = 0;
-  } else if (is_pawn(piece)) {
-    if (white ? to == from + 24 : to == from - 24) ep_square = white ? from + 12 : from - 12;
-    hash ^= zobrist[piece][from] ^ zobrist[piece][to];
-    board[to] = piece;
-    board[from] = empty_square;
-    ++moved[from];
-    ++moved[to];
-    white_to_move ^= 1;
-  } else if (is_king(piece)) {
-    ++moved[from];
-    ++moved[to];
-    white_to_move ^= 1;
-    hash ^= zobrist[piece][from] ^ zobrist[piece][to];
-    board[to] = piece;
-    board[from] = empty_square;
-    if (white)
-      white_king_square = to;
-    else
-      black_king_square = to;
-    if (m.castle_flag >= 1 && m.castle_flag <= 4) {
-      const RookHop& h = ROOK_HOP[m.castle_flag];
-      const int32_t rook = board[h.from];
-      ++moved[h.from];
-      ++moved[h.to];
-      board[h.from] = empty_square;
-      board[h.to] = rook;
-      move_slot(h.from, h.to);
-      hash ^= zobrist[rook][h.from] ^ zobrist[rook][h.to];
-    }
   } else {
+    // Pawn pushes and captures, and every other piece.
+    if (kind == KIND_PAWN && (white ? to == from + 24 : to == from - 24)) ep_square = white ? from + 12 : from - 12;
     hash ^= zobrist[piece][from] ^ zobrist[piece][to];
     board[to] = piece;
     board[from] = empty_square;
     ++moved[from];
     ++moved[to];
     white_to_move ^= 1;
+    if (kind == KIND_KING) {
+      if (white)
+        white_king_square = to;
+      else
+        black_king_square = to;
+      if (m.castle_flag >= 1 && m.castle_flag <= 4) {
+        const RookHop& h = ROOK_HOP[m.castle_flag];
+        const int32_t rook = board[h.from];
+        ++moved[h.from];
+        ++moved[h.to];
+        board[h.from] = empty_square;
+        board[h.to] = rook;
+        move_slot(h.from, h.to);
+        hash ^= zobrist[rook][h.from] ^ zobrist[rook][h.to];
+      }
+    }
   }
   ++ply;
 }
@@ -183,6 +173,7 @@ void unmake(const Move* list, int i) {
   if (from == 0) {
     const int32_t slot = piece_index[to];
     piece_list[slot] = 0;
+    slots_used &= ~(uint64_t{1} << (slot - 1));
     is_promoted[slot] = u.captured_promoted;
     piece_index[to] = 0;
     --piece_count;
@@ -205,7 +196,10 @@ void unmake(const Move* list, int i) {
     piece_index[to] = cap_slot;
     if (cap_slot != 0) piece_list[cap_slot] = to;
   }
-  if (cap_slot != 0) is_promoted[cap_slot] = u.captured_promoted;
+  if (cap_slot != 0) {
+    is_promoted[cap_slot] = u.captured_promoted;
+    slots_used |= uint64_t{1} << (cap_slot - 1);
+  }
 
   const int32_t captured = m.captured_piece;
   if (!m.ep_flag && captured != empty_square) {
@@ -228,7 +222,7 @@ void unmake(const Move* list, int i) {
     hash ^= zobrist[piece][to] ^ zobrist[pawn][from];
     Material -= material_values[piece] - material_values[pawn];
     is_promoted[mover_slot] = 0;
-  } else if (is_pawn(piece) && m.ep_flag) {
+  } else if (m.ep_flag && KIND[piece] == KIND_PAWN) {
     const int32_t taken = white ? to - 12 : to + 12;
     const int32_t taken_code = white ? black_pawn : white_pawn;
     Material -= material_values[piece] - material_values[taken_code];
@@ -245,41 +239,29 @@ void unmake(const Move* list, int i) {
     --moved[to];
     --moved[taken];
     white_to_move ^= 1;
-  } else if (is_pawn(piece)) {
-    hash ^= zobrist[piece][from] ^ zobrist[piece][to];
-    board[to] = captured;
-    board[from] = piece;
-    --moved[from];
-    --moved[to];
-    white_to_move ^= 1;
-  } else if (is_king(piece)) {
-    board[to] = captured;
-    board[from] = piece;
-    --moved[from];
-    --moved[to];
-    white_to_move ^= 1;
-    if (white)
-      white_king_square = from;
-    else
-      black_king_square = from;
-    hash ^= zobrist[piece][from] ^ zobrist[piece][to];
-    if (m.castle_flag >= 1 && m.castle_flag <= 4) {
-      const RookHop& h = ROOK_HOP[m.castle_flag];
-      const int32_t rook = board[h.to];
-      --moved[h.from];
-      --moved[h.to];
-      board[h.to] = empty_square;
-      board[h.from] = rook;
-      move_slot(h.to, h.from);
-      hash ^= zobrist[rook][h.from] ^ zobrist[rook][h.to];
-    }
   } else {
-    board[from] = piece;
     board[to] = captured;
-    white_to_move ^= 1;
+    board[from] = piece;
     --moved[from];
     --moved[to];
+    white_to_move ^= 1;
     hash ^= zobrist[piece][from] ^ zobrist[piece][to];
+    if (KIND[piece] == KIND_KING) {
+      if (white)
+        white_king_square = from;
+      else
+        black_king_square = from;
+      if (m.castle_flag >= 1 && m.castle_flag <= 4) {
+        const RookHop& h = ROOK_HOP[m.castle_flag];
+        const int32_t rook = board[h.to];
+        --moved[h.from];
+        --moved[h.to];
+        board[h.to] = empty_square;
+        board[h.from] = rook;
+        move_slot(h.to, h.from);
+        hash ^= zobrist[rook][h.from] ^ zobrist[rook][h.to];
+      }
+    }
   }
 }
 

@@ -22,6 +22,7 @@ int32_t piece_list[PIECE_SLOTS];
 int32_t piece_index[BOARD_SQUARES];
 int32_t piece_count = 0;
 int32_t is_promoted[PIECE_SLOTS];
+uint64_t slots_used = 0;
 
 int32_t white_to_move = 1;
 int32_t white_king_square = sq(4, 0);
@@ -67,6 +68,7 @@ void rebuild_piece_list() {
   std::memset(piece_list, 0, sizeof piece_list);
   std::memset(is_promoted, 0, sizeof is_promoted);
   piece_count = 0;
+  slots_used = 0;
   Material = 0;
   for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s) {
     int32_t code = board[s];
@@ -74,6 +76,7 @@ void rebuild_piece_list() {
       Material += material_values[code];
       ++piece_count;
       piece_list[piece_count] = s;
+      slots_used |= uint64_t{1} << (piece_count - 1);
       piece_index[s] = piece_count;
       is_promoted[piece_count] = promoted_square[s] ? 1 : 0;
     } else {

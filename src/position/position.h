@@ -82,6 +82,8 @@ extern int32_t piece_list[PIECE_SLOTS];
 extern int32_t piece_index[BOARD_SQUARES];
 extern int32_t piece_count;
 extern int32_t is_promoted[PIECE_SLOTS];
+// Bit k-1 is set while slot k is used: a drop finds the lowest free slot at once.
+extern uint64_t slots_used;
 
 extern int32_t white_to_move;
 extern int32_t white_king_square;

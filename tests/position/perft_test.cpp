@@ -37,6 +37,15 @@ const PerftCase CASES[] = {
     {"rank pins d3", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", "[] []", 0, 3, 3017},
     // Middlegame with castling and an en-passant square (leaf counts 46, 2079, 89890).
     {"middlegame d3", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -", "[] []", 0, 3, 92015},
+    // Counted by hand. Knights in both hands: 3 king moves and 62 drops;
+    // Black answers each with king moves and drops (none while in check).
+    {"knights in both hands d2", "7k/8/8/8/8/8/8/K7 w - -", "[N] [n]", 0, 2, 4096},
+    // A push-promotion far from the king is generated (queen, knight).
+    {"push promotion d2", "4k3/P7/8/8/8/8/8/4K3 w - -", "[] []", 0, 2, 40},
+    // The rook could take the king: the walk stops after the rook's moves.
+    {"king capture d1", "R3k3/8/8/8/8/8/8/4K3 w - -", "[] []", 0, 1, 15},
+    // f1 attacked: only the queen side castles; the king may take on f2.
+    {"castling through attack d1", "4k3/8/8/8/8/8/5r2/R3K2R w KQ -", "[] []", 0, 1, 22},
 };
 
 class PerftTable : public ::testing::TestWithParam<PerftCase> {};

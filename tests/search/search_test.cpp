@@ -136,7 +136,7 @@ TEST(IsDraw, RepetitionInsideTheLineAndInTheGame) {
 }
 
 TEST(CountAttackers, CountsEachKindWithTheEarlyStops) {
-  search_position("3R4/8/8/Q7/B1P5/4N3/8/3RK2B w - -", "holding [] []");
+  search_position("3R4/8/7k/Q7/B1P5/4N3/8/3RK2B w - -", "holding [] []");
   struct Case {
     int32_t square;
     int32_t side;

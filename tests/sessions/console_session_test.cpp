@@ -1,38 +1,40 @@
-// Whole-program transcripts at the console.
+// Whole-program transcripts: a command script in, the exact lines out.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include "session_harness.h"
 
-#include "session.h"
-
-using quarlo_test::Session;
+using namespace quarlo_test;
 
 namespace {
-
-TEST(ConsoleSession, WhiteThenGoPlaysWhiteAtOnce) {
-  Session s;
-  for (const char* line : {"d", "st 1", "white", "go"}) s.send(line);
-  ASSERT_TRUE(s.wait_for("Hash : ")) << s.output();
-  // In console mode the move stands on its own line after the statistics.
-  ASSERT_TRUE(s.wait_for("\n\n"));
-  EXPECT_TRUE(std::regex_search(s.rest(), std::regex("^[a-h][1-8][a-h][1-8]\n|^[PNBRQ]@[a-h][1-8]\n"))) << s.rest();
-  s.send("quit");
-  EXPECT_EQ(s.wait_exit(), 0);
+void expect_transcript(const std::string& name) {
+  const std::string dir = std::string(QUARLO_TEST_DIR) + "/sessions/";
+  TempDir work;
+  SessionResult r = run_session(read_file(dir + name + ".in"), work);
+  ASSERT_EQ(r.exit_status, 0);
+  auto got = split_lines(r.output);
+  auto want = split_lines(read_file(dir + name + ".out"));
+  for (size_t i = 0; i < std::min(got.size(), want.size()); ++i) ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+  EXPECT_EQ(got.size(), want.size());
 }
-
-TEST(ConsoleSession, SwitchesAndUnknownWords) {
-  Session s;
-  for (const char* line : {"d", "debug", "nodebug", "debug2", "nodebug", "debugst", "nodebugst", "foo", "post"})
-    s.send(line);
-  s.send("quit");
-  EXPECT_EQ(s.wait_exit(), 0);
-  const std::string& out = s.output();
-  EXPECT_NE(out.find("DebugRun is 1 (other commands:debug2,nodebug)\n"), std::string::npos);
-  EXPECT_NE(out.find("DebugRun is OFF\n"), std::string::npos);
-  EXPECT_NE(out.find("DebugRun is 2\n"), std::string::npos);
-  EXPECT_NE(out.find("DebugRunST is 1\n"), std::string::npos);
-  EXPECT_NE(out.find("DebugRunST is OFF\n"), std::string::npos);
-  EXPECT_NE(out.find("Illegal move: foo\n"), std::string::npos);
-}
-
 }  // namespace
+
+TEST(ConsoleSession, MovesUndoSetboardPerft) { expect_transcript("console_basic"); }
+
+TEST(ConsoleSession, EndOfInputEndsTheProgram) {
+  TempDir work;
+  SessionResult r = run_session("d\ne2e4\n", work);
+  EXPECT_EQ(r.exit_status, 0);
+  SessionResult empty = run_session("", work);
+  EXPECT_EQ(empty.exit_status, 0);
+}
+
+TEST(ConsoleSession, LongLinesAndCaseRules) {
+  TempDir work;
+  std::string long_word(1000, 'z');
+  SessionResult r = run_session("d\n" + long_word + "\nFooBar\nquit\n", work);
+  ASSERT_EQ(r.exit_status, 0);
+  // Only 255 characters of a line are kept, and unknown words are lower-cased.
+  EXPECT_NE(r.output.find("Illegal move: " + std::string(255, 'z') + "\n"), std::string::npos);
+  EXPECT_EQ(r.output.find(std::string(256, 'z')), std::string::npos);
+  EXPECT_NE(r.output.find("Illegal move: foobar\n"), std::string::npos);
+}
