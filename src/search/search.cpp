@@ -222,7 +222,15 @@ int32_t count_attackers(int32_t square, int32_t side) {
   return count;
 }
 
+namespace {
+// Whether the side to move of the next node is in check, when its parent
+// already knows (-1: the node finds out itself).
+int32_t next_in_check = -1;
+}  // namespace
+
 int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
+  const int32_t known_in_check = next_in_check;
+  next_in_check = -1;
   if (DebugRun) out(" search (alpha=%d,beta=%d,depth=%d,is_null=%d)\n{\n", alpha, beta, depth, is_null);
   if (time_check()) return leave(0, " search_ln436 timeexit return(%d)}\n");
 
@@ -236,7 +244,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
 
   if (is_draw()) return leave(0, " search_ln442 is_draw return(%d)}\n");
 
-  const int32_t in_chk = in_check();
+  const int32_t in_chk = known_in_check >= 0 ? known_in_check : in_check();
   if (in_chk && ply < 41 && ply < 2 * i_depth) {
     ++depth;
     ++CheckExtensions;
@@ -281,6 +289,8 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
     hash ^= NULL_MOVE_KEY;
     // The line below reads this entry in its repetition test.
     key_history[game_ply + ply - 1] = hash;
+    // Passing cannot give check: the opponent's king was safe here.
+    next_in_check = 0;
     const int32_t score = -search(-beta, -beta + 1, depth > 3 ? depth - 3 : depth - 2, 1);
     hash ^= NULL_MOVE_KEY;
     fifty = saved_fifty;
@@ -339,12 +349,13 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
         unmake(list, i);
         continue;
       }
-      // Whether the move gives check matters only to the drop reduction and
-      // to futility; it is looked at only when the rest of a rule holds.
+      // Whether the move gives check: for the drop reduction, for futility,
+      // and for the node below.
+      const int32_t gives_check = move_gives_check(m) ? 1 : 0;
       int32_t ext = 0;
       bool skip = false;
       if (m.from_square == 0) {
-        if (depth > 1 && !in_chk && searching_pv == 0 && razor_drops && !move_gives_check(m)) {
+        if (depth > 1 && !in_chk && searching_pv == 0 && razor_drops && !gives_check) {
           ext = -1;
           ++RazorDrops;
         } else if (depth == 1 && !in_chk && prune_hanging_drops) {
@@ -355,7 +366,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
         }
       }
       if (!skip && futility && m.promoted_piece == 0 &&
-          margin + 2 * std::abs(material_values[m.captured_piece]) <= alpha && !move_gives_check(m))
+          margin + 2 * std::abs(material_values[m.captured_piece]) <= alpha && !gives_check)
         skip = true;
       ++legal;
       if (skip) {
@@ -373,15 +384,18 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
       ++nodes;
       int32_t score;
       const bool was_first = first;
+      next_in_check = gives_check;
       if (first) {
         score = -search(-beta, -alpha, new_depth, 0);
       } else {
         score = -search(-alpha - 1, -alpha, new_depth, 0);
         if (score > best_score && !time_exit && score != -KING_CAPTURE_SCORE) {
           best_score = score;
+          next_in_check = gives_check;
           if (alpha < score && score < beta) score = -search(-beta, -score, new_depth, 0);
         }
       }
+      next_in_check = -1;
       first = false;
       searched_any = true;
       if (score > best_score) best_score = score;

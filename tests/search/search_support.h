@@ -32,6 +32,7 @@ inline void search_position(const char* fen, const char* hands) {
   set_position(fen);
   parse_holding(hands);
   comp_color = white_to_move;
+  root_to_move = white_to_move ? 0 : 1;
   start_game_record();
   xboard_on = 0;
   post_on = 0;
