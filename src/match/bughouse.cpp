@@ -4,6 +4,7 @@
 
 #include "eval/material.h"
 #include "position/attack.h"
+#include "position/fen.h"
 #include "position/hand.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
@@ -140,6 +141,16 @@ void Bughouse::reset() {
 
 void Bughouse::load(int b) const { load_position(snap_[b]); }
 
+void Bughouse::set_position(int b, const char* fen) {
+  load(b);
+  std::memset(holding, 0, sizeof holding);
+  std::memset(num_holding, 0, sizeof num_holding);
+  hold_hash = HOLD_HASH_START;
+  set_board(fen);
+  ply = 0;
+  save_position(snap_[b]);
+}
+
 void Bughouse::add_piece(int b, int32_t code) {
   load(b);
   add_to_hand(code, side_of(code));
@@ -186,20 +197,25 @@ std::string Bughouse::hands_text(int b) const {
 
 std::string Bughouse::holding_line(int b) const { return "holding " + hands_text(b); }
 
-BoardStatus Bughouse::status(int b, MateRule rule) const {
-  load(b);
-  if (has_legal_move()) return BoardStatus::playing;
-  const bool check = in_check() != 0;
-  if (rule == MateRule::engine) return check ? BoardStatus::checkmate : BoardStatus::stalemate;
+bool checkmated(MateRule rule) {
+  if (!in_check() || has_legal_move()) return false;
+  if (rule == MateRule::engine) return true;
   // A piece dropped between checker and king would answer any check that a
   // drop can block; a knight may stand on every square.
-  if (!check) return BoardStatus::playing;
   const int side = white_to_move ? 0 : 1;
   const int32_t knight = white_knight + side;
   add_to_hand(knight, side);
   const bool blockable = has_legal_move();
   remove_from_hand(knight, side);
-  return blockable ? BoardStatus::playing : BoardStatus::checkmate;
+  return !blockable;
+}
+
+BoardStatus Bughouse::status(int b, MateRule rule) const {
+  load(b);
+  if (checkmated(rule)) return BoardStatus::checkmate;
+  // Stalemate ends the game only where no piece is awaited.
+  if (rule == MateRule::engine && !in_check() && !has_legal_move()) return BoardStatus::stalemate;
+  return BoardStatus::playing;
 }
 
 }  // namespace quarlo::match

@@ -56,6 +56,8 @@ void load_position(const BoardSnapshot& s);
 // promotions included. Returns the count.
 int legal_moves(Move* out);
 bool has_legal_move();
+// Is the side to move in the global position checkmated under the rule?
+bool checkmated(MateRule rule);
 
 // What a move did to the hands.
 struct MoveEffect {
@@ -71,6 +73,9 @@ class Bughouse {
   void reset();
   // Swaps board b into the global position.
   void load(int b) const;
+  // Sets board b from a FEN; pieces in hand may follow the placement in
+  // brackets ("...R2K[Pn] w"), else that board's hands are emptied.
+  void set_position(int b, const char* fen);
   int side_to_move(int b) const { return snap_[b].white_to_move ? WHITE : BLACK; }
   int plies(int b) const { return plies_[b]; }
   int hand(int b, int side, int32_t code) const { return snap_[b].holding[side][code]; }

@@ -59,6 +59,7 @@ namespace {
 constexpr int64_t QUIT_GRACE_MS = 2000;
 constexpr int64_t PING_GRACE_MS = 10000;
 constexpr int64_t DRAIN_MS = 100;
+constexpr int64_t EXIT_WAIT_MS = 1000;
 constexpr int64_t PROGRESS_MS = 1000;
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -231,7 +232,7 @@ bool Referee::sync_with_pings(std::string& error) {
         handle_line(seat, line);
       }
       if (!ended_ && eng(seat).closed) {
-        reap_child(eng(seat).child, false);
+        reap_child_within(eng(seat).child, EXIT_WAIT_MS);
         dead_[seat] = true;
         lose(seat, Ending::crash, std::string(SEAT_NAME[seat]) + " crashed before the game");
       }
@@ -376,7 +377,7 @@ void Referee::handle_move(int seat, const std::string& text) {
     return;
   }
   const Move m = legal_[index];
-  const std::string san = san_text(m, legal_, n);
+  const std::string san = san_text(m, legal_, n, s_.mate_rule);
   clock_[seat] -= now - turn_start_[seat];
   if (clock_[seat] < 0) {
     clock_[seat] = 0;
@@ -592,7 +593,8 @@ bool Referee::run(std::string& error) {
     for (int seat = 0; seat < SEATS && !ended_; ++seat) {
       Engine& e = eng(seat);
       if (!e.closed) continue;
-      reap_child(e.child, false);
+      // Its output has ended; it should be gone in a moment.
+      reap_child_within(e.child, EXIT_WAIT_MS);
       dead_[seat] = true;
       std::string how = e.child.reaped ? describe_status(e.child.status) : "closed its output";
       lose(seat, Ending::crash, std::string(SEAT_NAME[seat]) + " crashed (" + how + ")");
@@ -671,7 +673,7 @@ bool Slot::start_engines(std::string& error) {
       for (const std::string& line : lines)
         if (starts_with(line, "feature ")) e.take_features(line.substr(8));
       if (e.closed) {
-        reap_child(e.child, true);
+        reap_child_within(e.child, EXIT_WAIT_MS);
         error = "engine " + std::to_string(e.number) + " (" + e.argv[0] + ") ended during start-up (" +
                 (e.child.reaped ? describe_status(e.child.status) : std::string("closed its output")) + ")";
         e.kill_now();

@@ -140,6 +140,15 @@ bool reap_child(Child& child, bool block) {
   return false;
 }
 
+bool reap_child_within(Child& child, int64_t ms) {
+  const int64_t end = now_ms() + ms;
+  while (!reap_child(child, false)) {
+    if (now_ms() >= end) return false;
+    sleep_ms(2);
+  }
+  return true;
+}
+
 void signal_child(const Child& child, int sig) {
   if (child.pid <= 0 || child.reaped) return;
   if (kill(-child.pid, sig) != 0) kill(child.pid, sig);
@@ -149,17 +158,9 @@ void finish_child(Child& child, int64_t grace_ms, bool use_term) {
   close_fd(child.to_child);  // end of input: an xboard engine leaves
   close_fd(child.from_child);
   if (child.pid <= 0) return;
-  auto wait_for = [&](int64_t ms) {
-    const int64_t end = now_ms() + ms;
-    while (!reap_child(child, false)) {
-      if (now_ms() >= end) return false;
-      sleep_ms(5);
-    }
-    return true;
-  };
-  if (!wait_for(grace_ms)) {
+  if (!reap_child_within(child, grace_ms)) {
     if (use_term) signal_child(child, SIGTERM);
-    if (!wait_for(1000)) {
+    if (!reap_child_within(child, 1000)) {
       signal_child(child, SIGKILL);
       reap_child(child, true);
     }

@@ -29,6 +29,8 @@ bool spawn_child(const std::vector<std::string>& argv, const std::string& dir, c
 
 // Reaps the child if it has ended (or waits for it when block is set).
 bool reap_child(Child& child, bool block);
+// Waits at most ms for the child to end; true when it was reaped.
+bool reap_child_within(Child& child, int64_t ms);
 // Sends sig to the child's process group (the child and anything it started).
 void signal_child(const Child& child, int sig);
 // Closes the pipes, then ends the child: it has grace_ms to leave on its

@@ -156,7 +156,7 @@ std::string coord_text(const Move& m) {
   return s;
 }
 
-std::string san_text(const Move& m, const Move* legal, int n) {
+std::string san_text(const Move& m, const Move* legal, int n, MateRule rule) {
   std::string s;
   const int32_t from = m.from_square, to = m.to_square;
   if (from == 0) {
@@ -193,7 +193,7 @@ std::string san_text(const Move& m, const Move* legal, int n) {
   }
   Move one[1] = {m};
   make(one, 0);
-  if (in_check()) s += has_legal_move() ? '+' : '#';
+  if (in_check()) s += checkmated(rule) ? '#' : '+';
   unmake(one, 0);
   return s;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "match/bughouse.h"
 #include "position/position.h"
 
 namespace quarlo::match {
@@ -14,8 +15,8 @@ std::string coord_text(const Move& m);
 
 // Standard SAN of legal move m in the global position; legal holds the
 // position's legal moves (from legal_moves). Ends in "+" for a check and "#"
-// when the side checked has no legal reply with its current hand.
-std::string san_text(const Move& m, const Move* legal, int n);
+// for a mate under the rule.
+std::string san_text(const Move& m, const Move* legal, int n, MateRule rule = MateRule::engine);
 
 enum class ParseResult { ok, illegal, ambiguous, unreadable };
 

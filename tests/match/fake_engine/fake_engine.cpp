@@ -191,6 +191,7 @@ int main(int argc, char** argv) {
   }
   struct sigaction sa {};
   sa.sa_handler = on_sigint;
+  sa.sa_flags = SA_RESTART;  // a signal must not cut a line being read
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   log_file = std::fopen("received.log", "a");
