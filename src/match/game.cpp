@@ -104,7 +104,7 @@ std::string clock_text(int64_t ms) {
 class Referee {
  public:
   Referee(Slot& slot, int round, GameRecord& rec) : slot_(slot), s_(slot.settings_), rec_(rec), round_(round) {}
-  bool run(std::string& error);
+  void run();
 
  private:
   Engine& eng(int seat) { return slot_.engines_[engine_at_[seat]]; }
@@ -116,7 +116,7 @@ class Referee {
   bool on_move(int seat) const { return !ended_ && bh_.side_to_move(board_of_seat(seat)) == side_of_seat(seat); }
 
   void poll_engines(int64_t wait_ms);
-  bool sync_with_pings(std::string& error);
+  void sync_with_pings();
   void setup_commands(int seat);
   void play_random_plies();
   void start_clocks();
@@ -198,7 +198,7 @@ void Referee::setup_commands(int seat) {
   e.send("holding [] []");
 }
 
-bool Referee::sync_with_pings(std::string& error) {
+void Referee::sync_with_pings() {
   const int64_t deadline = now_ms() + s_.timeout_ms;
   for (int seat = 0; seat < SEATS; ++seat) {
     if (eng(seat).features.ping) {
@@ -208,19 +208,19 @@ bool Referee::sync_with_pings(std::string& error) {
   }
   for (;;) {
     if (slot_.stop_flag && *slot_.stop_flag) {
-      error = "interrupted";
-      return false;
+      end(Outcome::aborted, Ending::abort, "match interrupted");
+      return;
     }
     bool waiting = false;
     for (int seat = 0; seat < SEATS; ++seat) waiting = waiting || ping_id_[seat] != 0;
-    if (!waiting || ended_) return true;
+    if (!waiting || ended_) return;
     const int64_t now = now_ms();
     if (now >= deadline) {
       for (int seat = 0; seat < SEATS; ++seat)
         if (ping_id_[seat]) {
           lose(seat, Ending::silent, std::string(SEAT_NAME[seat]) + " did not answer before the game");
           dead_[seat] = true;
-          return true;
+          return;
         }
     }
     poll_engines(deadline - now);
@@ -538,7 +538,7 @@ void Referee::wrap_up() {
   }
 }
 
-bool Referee::run(std::string& error) {
+void Referee::run() {
   const int64_t cpu_start = cpu_us();
   const int64_t wall_start = now_ms();
   // Odd rounds: engines 1 and 2 are team 1 (engine 1 White on A); even
@@ -568,15 +568,15 @@ bool Referee::run(std::string& error) {
     clock_[seat] = s_.base_ms;
     setup_commands(seat);
   }
-  if (!sync_with_pings(error)) return false;
+  sync_with_pings();
   if (!ended_) {
     play_random_plies();
     start_clocks();
   }
   while (!ended_) {
     if (slot_.stop_flag && *slot_.stop_flag) {
-      error = "interrupted";
-      return false;
+      end(Outcome::aborted, Ending::abort, "match interrupted");
+      break;
     }
     check_clocks_and_silence();
     if (ended_) break;
@@ -604,7 +604,6 @@ bool Referee::run(std::string& error) {
   wrap_up();
   rec_.duration_ms = now_ms() - wall_start;
   rec_.runner_cpu_us = cpu_us() - cpu_start;
-  return true;
 }
 
 Slot::Slot(int index, const GameSettings& settings, const std::array<std::vector<std::string>, SEATS>& commands,
@@ -699,7 +698,8 @@ bool Slot::play(int round, GameRecord& record, std::string& error) {
   if (!start_engines(error)) return false;
   record = GameRecord{};
   Referee ref(*this, round, record);
-  return ref.run(error);
+  ref.run();
+  return true;
 }
 
 void Slot::shutdown() {

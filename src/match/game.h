@@ -86,7 +86,8 @@ class Slot {
   // Starts the engines that do not run and reads their features. False
   // (with a message) when one cannot be started or cannot play bughouse.
   bool start_engines(std::string& error);
-  // Plays one game. False only when the match cannot go on.
+  // Plays one game (a game cut short by stop_flag is aborted). False only
+  // when the match cannot go on.
   bool play(int round, GameRecord& record, std::string& error);
   // Ends every engine process.
   void shutdown();

@@ -270,7 +270,12 @@ bool play_rounds(const Options& opt, int slot_index, int first, int step, LogFil
       slot.shutdown();
       return false;
     }
-    done(rec);
+    done(rec);  // an interrupted game too, recorded as aborted
+    if (g_stop) {
+      error = "interrupted";
+      slot.shutdown();
+      return false;
+    }
   }
   slot.shutdown();
   return true;

@@ -206,6 +206,33 @@ TEST(Runner, ClockOfASittingEngineRunsOut) {
   EXPECT_EQ(games[0].tags.at("Termination"), "time");
 }
 
+TEST(Runner, InterruptedRunnerEndsItsEngines) {
+  FakeMatch m({IDLE, IDLE, IDLE, "wait go\nhang-hard\n"});
+  std::vector<std::string> argv = {MATCH_BINARY, "--dir", m.tmp / "engines", "--pgn", m.tmp / "match.pgn"};
+  for (const std::string& e : m.engines) {
+    argv.push_back("--engine");
+    argv.push_back(e);
+  }
+  Child runner;
+  std::string error;
+  ASSERT_TRUE(spawn_child(argv, m.tmp.path(), m.tmp / "stderr.txt", runner, error)) << error;
+  // Wait until the game runs (WhiteB has its "go"), then interrupt.
+  const int64_t give_up = now_ms() + 60000;
+  while (m.received(4, "go").empty() && now_ms() < give_up) usleep(10000);
+  ASSERT_FALSE(m.received(4, "go").empty());
+  kill(runner.pid, SIGTERM);
+  ASSERT_TRUE(reap_child_within(runner, 60000));
+  EXPECT_TRUE(WIFEXITED(runner.status));
+  EXPECT_EQ(WEXITSTATUS(runner.status), 130);
+  EXPECT_NE(read_file(m.tmp / "stderr.txt").find("interrupted"), std::string::npos);
+  for (int e = 1; e <= 4; ++e) EXPECT_TRUE(process_gone(m.pid(e))) << "engine " << e;
+  // The game cut short is kept, as aborted.
+  const std::vector<PgnGame> games = m.pgn();
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_EQ(games[0].result, "*");
+  finish_child(runner, 0);
+}
+
 struct BadMove {
   const char* name;
   std::array<const char*, 4> scripts;
