@@ -161,6 +161,9 @@ TEST(Runner, PartnerMessagesGoBothWaysAndAbortEndsTheGame) {
   EXPECT_EQ(m.pgn()[0].result, "*");
 }
 
+// Game 1: WhiteA crashes. Game 2: the crashed engine runs again (restarted),
+// and the one that stopped reading in game 1 does not answer the ping before
+// the game. At the end no engine process is left.
 TEST(Runner, CrashEndsTheGameAndNoEngineOutlivesTheRunner) {
   FakeMatch m({
       "wait go\nsend move e2e4\nwait e7e5\ncrash\n",
@@ -168,12 +171,16 @@ TEST(Runner, CrashEndsTheGameAndNoEngineOutlivesTheRunner) {
       "wait e2e4\nsend move e7e5\n",
       "wait go\nhang-hard\n",  // ignores quit and SIGTERM
   });
-  RunResult r = m.run(v({"--games", "1", "--tc", "1"}));
+  RunResult r = m.run(v({"--games", "2", "--tc", "0:02", "--timeout", "1"}));
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("0-1, team 2 (BlackA+WhiteB) wins: WhiteA crashed (killed by signal 6"),
+  EXPECT_NE(r.output.find("Game 1 (A: 1-3, B: 4-2): 0-1, team 2 (BlackA+WhiteB) wins: WhiteA crashed (killed by signal 6"),
             std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("crash"), std::string::npos);
+  EXPECT_NE(r.output.find("Game 2 (A: 3-1, B: 2-4): 0-1, team 2 (BlackA+WhiteB) wins: BlackB did not answer before the game"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(m.received(1, "xboard").size(), 2u);  // started again for game 2
+  EXPECT_EQ(m.received(1, "new").size(), 2u);
   for (int e = 1; e <= 4; ++e) EXPECT_TRUE(process_gone(m.pid(e))) << "engine " << e;
 }
 
