@@ -143,6 +143,7 @@ class Referee {
   std::array<int64_t, SEATS> turn_start_{};
   std::array<bool, SEATS> forced_{};
   std::array<int, SEATS> ping_id_{};       // pending ping, 0 for none
+  std::array<int64_t, SEATS> ping_sent_{};
   std::array<int64_t, SEATS> ping_deadline_{};
   std::array<bool, SEATS> dead_{};         // crashed or dropped: no more commands
   std::array<std::string, SEATS> last_sent_;  // the last move given to each engine
@@ -448,6 +449,12 @@ void Referee::check_clocks_and_silence() {
     }
     if (!on_move(seat)) continue;
     if (ping_id_[seat]) {
+      // Anything it says shows it is there; a searching engine may keep
+      // the pong until it has moved.
+      if (e.last_output_ms > ping_sent_[seat]) {
+        ping_id_[seat] = 0;
+        continue;
+      }
       if (now >= ping_deadline_[seat]) {
         dead_[seat] = true;
         lose(seat, Ending::silent, std::string(SEAT_NAME[seat]) + " stopped answering");
@@ -459,6 +466,7 @@ void Referee::check_clocks_and_silence() {
     if (e.features.ping) {
       // It may be thinking or sitting: ask whether it is still there.
       ping_id_[seat] = slot_.next_ping_++;
+      ping_sent_[seat] = now;
       ping_deadline_[seat] = now + std::min(s_.timeout_ms, PING_GRACE_MS);
       e.send("ping " + std::to_string(ping_id_[seat]));
     } else {

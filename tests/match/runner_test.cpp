@@ -295,13 +295,14 @@ TEST(Runner, MateRules) {
 
 // Random players to the end of every game, two games at a time, with
 // random opening plies: one engine announces no features at all, one wants
-// usermove and SAN, one writes SAN without asking for it.
+// usermove and SAN, one writes SAN without asking for it, one wants a new
+// process for every game.
 TEST(Runner, RandomMatchRunsToTheEndAndItsPgnReplays) {
   FakeMatch m({
       "no-features\nrandom 11 0\n",
       "feature ping=1 usermove=1 san=1 sigint=0 variants=\"bughouse,crazyhouse\" done=1\nrandom 12 0 san\n",
       "random 13 0 san\n",
-      "random 14 0\n",
+      "feature ping=1 sigint=0 reuse=0 done=1\nrandom 14 0\n",
   });
   RunResult r = m.run({"--games", "4", "--concurrency", "2", "--tc", "1", "--max-moves", "80", "--random-plies", "2",
                        "--feature-timeout", "0.3", "--seed", "5", "--log", m.tmp / "match.log"});
@@ -328,6 +329,8 @@ TEST(Runner, RandomMatchRunsToTheEndAndItsPgnReplays) {
     EXPECT_TRUE(m.received(1, "usermove", slot).empty());
     EXPECT_FALSE(m.received(2, "usermove", slot).empty());
     EXPECT_FALSE(m.received(1, "force", slot).empty());  // the opening plies
+    EXPECT_EQ(m.received(4, "xboard", slot).size(), 2u);  // reuse=0: a new process per game
+    EXPECT_EQ(m.received(3, "xboard", slot).size(), 1u);
   }
   EXPECT_NE(read_file(m.tmp / "match.log").find("s2 e3 < move "), std::string::npos);
 }
