@@ -4,7 +4,7 @@
 #              (a Release build and an AddressSanitizer/UBSan build)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test test-release test-sanitize bench bootstrap clean
+.PHONY: all run test test-release test-sanitize bench soak bootstrap clean
 
 all: build/quarlo
 
@@ -31,6 +31,11 @@ test: test-release test-sanitize
 
 bench: build/quarlo
 	./build/bench/quarlo_bench
+
+# Whole bughouse games between Quarlo teams, longer than the test suite's
+# (SOAK_GAMES, SOAK_TC, SOAK_CONCURRENCY; results in run/soak).
+soak: build/quarlo
+	./scripts/soak
 
 clean:
 	rm -rf build build-asan run

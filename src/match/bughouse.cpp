@@ -1,0 +1,221 @@
+#include "match/bughouse.h"
+
+#include <cstring>
+
+#include "eval/material.h"
+#include "position/attack.h"
+#include "position/fen.h"
+#include "position/hand.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
+
+namespace quarlo::match {
+
+namespace {
+Move pseudo[MAX_MOVES];      // generator output for legal_moves
+Move reply_list[MAX_MOVES];  // generator output for has_legal_move
+
+inline bool is_pawn(int32_t code) { return code == white_pawn || code == black_pawn; }
+inline int32_t pawn_of(int32_t code) { return (code & 1) ? white_pawn : black_pawn; }
+
+// Hand letters in the order they are written.
+constexpr int32_t HAND_ORDER[5] = {white_pawn, white_knight, white_bishop, white_rook, white_queen};
+constexpr char HAND_LETTER[5] = {'P', 'N', 'B', 'R', 'Q'};
+}  // namespace
+
+void position_code_init() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  init_zobrist();
+  load_material_values();
+}
+
+void save_position(BoardSnapshot& s) {
+  std::memcpy(s.board, board, sizeof s.board);
+  std::memcpy(s.moved, moved, sizeof s.moved);
+  std::memcpy(s.piece_list, piece_list, sizeof s.piece_list);
+  std::memcpy(s.piece_index, piece_index, sizeof s.piece_index);
+  std::memcpy(s.is_promoted, is_promoted, sizeof s.is_promoted);
+  s.piece_count = piece_count;
+  s.white_to_move = white_to_move;
+  s.white_king_square = white_king_square;
+  s.black_king_square = black_king_square;
+  s.ep_square = ep_square;
+  s.fifty = fifty;
+  s.hash = hash;
+  s.hold_hash = hold_hash;
+  std::memcpy(s.holding, holding, sizeof s.holding);
+  std::memcpy(s.num_holding, num_holding, sizeof s.num_holding);
+  s.material[0] = Material;
+  s.material[1] = Material_outgoing;
+  s.material[2] = white_hand_value;
+  s.material[3] = black_hand_value;
+}
+
+void load_position(const BoardSnapshot& s) {
+  std::memcpy(board, s.board, sizeof s.board);
+  std::memcpy(moved, s.moved, sizeof s.moved);
+  std::memcpy(piece_list, s.piece_list, sizeof s.piece_list);
+  std::memcpy(piece_index, s.piece_index, sizeof s.piece_index);
+  std::memcpy(is_promoted, s.is_promoted, sizeof s.is_promoted);
+  piece_count = s.piece_count;
+  white_to_move = s.white_to_move;
+  white_king_square = s.white_king_square;
+  black_king_square = s.black_king_square;
+  ep_square = s.ep_square;
+  fifty = s.fifty;
+  hash = s.hash;
+  hold_hash = s.hold_hash;
+  std::memcpy(holding, s.holding, sizeof s.holding);
+  std::memcpy(num_holding, s.num_holding, sizeof s.num_holding);
+  Material = s.material[0];
+  Material_outgoing = s.material[1];
+  white_hand_value = s.material[2];
+  black_hand_value = s.material[3];
+  std::memset(ghost_holding, 0, sizeof ghost_holding);
+  ply = 0;
+  loudnesses = 0;
+}
+
+int legal_moves(Move* out) {
+  const int32_t saved_loud = loudnesses;
+  loudnesses = 0;
+  gen(pseudo);
+  loudnesses = saved_loud;
+  const int n = numb_moves;
+  int count = 0;
+  Move one[1];
+  for (int i = 0; i < n; ++i) {
+    Move variants[3] = {pseudo[i], pseudo[i], pseudo[i]};
+    int nv = 1;
+    // The generator promotes to queen and knight only; a player may choose
+    // any piece.
+    const int32_t promo = pseudo[i].promoted_piece;
+    if (pseudo[i].from_square != 0 && (promo == white_queen || promo == black_queen)) {
+      const int32_t c = promo == white_queen ? 0 : 1;
+      variants[1].promoted_piece = white_rook + c;
+      variants[2].promoted_piece = white_bishop + c;
+      nv = 3;
+    }
+    for (int k = 0; k < nv; ++k) {
+      one[0] = variants[k];
+      make(one, 0);
+      const bool legal = check_legal(one, 0) != 0;
+      unmake(one, 0);
+      if (legal && count < LEGAL_LIST_SIZE) out[count++] = variants[k];
+    }
+  }
+  return count;
+}
+
+bool has_legal_move() {
+  const int32_t saved_loud = loudnesses;
+  loudnesses = 0;
+  gen(reply_list);
+  loudnesses = saved_loud;
+  const int n = numb_moves;
+  for (int i = 0; i < n; ++i) {
+    make(reply_list, i);
+    const bool legal = check_legal(reply_list, i) != 0;
+    unmake(reply_list, i);
+    if (legal) return true;
+  }
+  return false;
+}
+
+Bughouse::Bughouse() { reset(); }
+
+void Bughouse::reset() {
+  position_code_init();
+  for (int b = 0; b < 2; ++b) {
+    init_game();
+    std::memset(holding, 0, sizeof holding);
+    std::memset(num_holding, 0, sizeof num_holding);
+    hold_hash = HOLD_HASH_START;
+    ply = 0;
+    save_position(snap_[b]);
+    plies_[b] = 0;
+  }
+}
+
+void Bughouse::load(int b) const { load_position(snap_[b]); }
+
+void Bughouse::set_position(int b, const char* fen) {
+  load(b);
+  std::memset(holding, 0, sizeof holding);
+  std::memset(num_holding, 0, sizeof num_holding);
+  hold_hash = HOLD_HASH_START;
+  set_board(fen);
+  ply = 0;
+  save_position(snap_[b]);
+}
+
+void Bughouse::add_piece(int b, int32_t code) {
+  load(b);
+  add_to_hand(code, side_of(code));
+  save_position(snap_[b]);
+}
+
+MoveEffect Bughouse::play(int b, const Move& m) {
+  load(b);
+  MoveEffect effect;
+  if (m.from_square == 0) {
+    effect.dropped = m.promoted_piece;
+  } else if (m.ep_flag) {
+    effect.captured = m.captured_piece;
+    effect.sent = m.captured_piece;
+  } else if (board[m.to_square] != empty_square) {
+    const int32_t victim = board[m.to_square];
+    effect.captured = victim;
+    const bool promoted = is_promoted[piece_index[m.to_square]] != 0;
+    effect.sent = promoted ? pawn_of(victim) : victim;
+  }
+  Move one[1] = {m};
+  make(one, 0);
+  ply = 0;
+  rebuild_piece_list();
+  save_position(snap_[b]);
+  ++plies_[b];
+  // The piece keeps its colour: it goes to the capturer's partner, who plays
+  // the other colour on the other board.
+  if (effect.sent) add_piece(1 - b, effect.sent);
+  return effect;
+}
+
+std::string Bughouse::hands_text(int b) const {
+  std::string s;
+  for (int side = 0; side < 2; ++side) {
+    if (side) s += ' ';
+    s += '[';
+    for (int k = 0; k < 5; ++k)
+      for (int n = 0; n < snap_[b].holding[side][HAND_ORDER[k] + side]; ++n) s += HAND_LETTER[k];
+    s += ']';
+  }
+  return s;
+}
+
+std::string Bughouse::holding_line(int b) const { return "holding " + hands_text(b); }
+
+bool checkmated(MateRule rule) {
+  if (!in_check() || has_legal_move()) return false;
+  if (rule == MateRule::engine) return true;
+  // A piece dropped between checker and king would answer any check that a
+  // drop can block; a knight may stand on every square.
+  const int side = white_to_move ? 0 : 1;
+  const int32_t knight = white_knight + side;
+  add_to_hand(knight, side);
+  const bool blockable = has_legal_move();
+  remove_from_hand(knight, side);
+  return !blockable;
+}
+
+BoardStatus Bughouse::status(int b, MateRule rule) const {
+  load(b);
+  if (checkmated(rule)) return BoardStatus::checkmate;
+  // Stalemate ends the game only where no piece is awaited.
+  if (rule == MateRule::engine && !in_check() && !has_legal_move()) return BoardStatus::stalemate;
+  return BoardStatus::playing;
+}
+
+}  // namespace quarlo::match

@@ -1,0 +1,98 @@
+// The two boards of a bughouse game as the referee sees them. The position
+// code works on one global position, so each board keeps a snapshot of its
+// full state (board, piece list, counters, keys, hands) that is swapped in
+// before anything is asked of that board.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "position/position.h"
+
+namespace quarlo::match {
+
+constexpr int BOARD_A = 0;
+constexpr int BOARD_B = 1;
+constexpr int WHITE = 0;
+constexpr int BLACK = 1;
+// Legal moves never outnumber the generator's records plus the rook and
+// bishop promotions added beside each queen promotion.
+constexpr int LEGAL_LIST_SIZE = MAX_MOVES + 64;
+
+// When is a side that cannot move mated?
+enum class MateRule {
+  engine,  // in check and no legal move with the hand it has now
+  server,  // ... and no drop could ever block the check either
+};
+
+enum class BoardStatus { playing, checkmate, stalemate };
+
+struct BoardSnapshot {
+  int32_t board[BOARD_SQUARES];
+  int32_t moved[BOARD_SQUARES];
+  int32_t piece_list[PIECE_SLOTS];
+  int32_t piece_index[BOARD_SQUARES];
+  int32_t is_promoted[PIECE_SLOTS];
+  int32_t piece_count;
+  int32_t white_to_move;
+  int32_t white_king_square;
+  int32_t black_king_square;
+  int32_t ep_square;
+  int32_t fifty;
+  uint32_t hash;
+  uint32_t hold_hash;
+  int32_t holding[2][16];
+  int32_t num_holding[2];
+  int32_t material[4];
+};
+
+// Once per program: keys and material tables the position code needs.
+void position_code_init();
+
+void save_position(BoardSnapshot& s);
+// Puts a snapshot into the global position (at ply 0, no ghost pieces).
+void load_position(const BoardSnapshot& s);
+
+// Legal moves of the side to move in the global position, rook and bishop
+// promotions included. Returns the count.
+int legal_moves(Move* out);
+bool has_legal_move();
+// Is the side to move in the global position checkmated under the rule?
+bool checkmated(MateRule rule);
+
+// What a move did to the hands.
+struct MoveEffect {
+  int32_t captured = 0;   // code of the piece taken, 0 for none
+  int32_t sent = 0;       // code that went to the partner's hand (a promoted piece goes as a pawn)
+  int32_t dropped = 0;    // code dropped from the mover's hand, 0 for a board move
+};
+
+class Bughouse {
+ public:
+  Bughouse();
+  // Both boards in the starting position, all hands empty.
+  void reset();
+  // Swaps board b into the global position.
+  void load(int b) const;
+  // Sets board b from a FEN; pieces in hand may follow the placement in
+  // brackets ("...R2K[Pn] w"), else that board's hands are emptied.
+  void set_position(int b, const char* fen);
+  int side_to_move(int b) const { return snap_[b].white_to_move ? WHITE : BLACK; }
+  int plies(int b) const { return plies_[b]; }
+  int hand(int b, int side, int32_t code) const { return snap_[b].holding[side][code]; }
+  // Plays a legal move of board b (generated for it), passes a captured
+  // piece to the other board, and keeps the snapshot.
+  MoveEffect play(int b, const Move& m);
+  // "holding [PN] [QR]": board b's hands, White's group first.
+  std::string holding_line(int b) const;
+  // The hands of board b as "[..] [..]".
+  std::string hands_text(int b) const;
+  // Whether the side to move on board b is mated or stalemated.
+  BoardStatus status(int b, MateRule rule) const;
+
+ private:
+  void add_piece(int b, int32_t code);
+  BoardSnapshot snap_[2];
+  int plies_[2];
+};
+
+}  // namespace quarlo::match

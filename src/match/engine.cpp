@@ -1,0 +1,211 @@
+#include "match/engine.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quarlo::match {
+
+std::vector<std::pair<std::string, std::string>> parse_feature_line(const std::string& rest) {
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t i = 0;
+  const size_t n = rest.size();
+  while (i < n) {
+    while (i < n && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+    size_t k = i;
+    while (k < n && rest[k] != '=' && rest[k] != ' ' && rest[k] != '\t') ++k;
+    if (k >= n || rest[k] != '=') {
+      // A word without a value: nothing to record; go on after it.
+      i = k;
+      continue;
+    }
+    std::string key = rest.substr(i, k - i);
+    ++k;
+    std::string value;
+    if (k < n && rest[k] == '"') {
+      size_t end = rest.find('"', k + 1);
+      if (end == std::string::npos) end = n;
+      value = rest.substr(k + 1, end - k - 1);
+      i = end < n ? end + 1 : n;
+    } else {
+      size_t end = k;
+      while (end < n && rest[end] != ' ' && rest[end] != '\t') ++end;
+      value = rest.substr(k, end - k);
+      i = end;
+    }
+    if (!key.empty()) out.emplace_back(key, value);
+  }
+  return out;
+}
+
+bool split_command(const std::string& text, std::vector<std::string>& words, std::string& error) {
+  words.clear();
+  std::string word;
+  bool in_word = false;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
+      } else if (c == '\\' && quote == '"' && i + 1 < text.size()) {
+        word += text[++i];
+      } else {
+        word += c;
+      }
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      in_word = true;
+    } else if (c == '\\' && i + 1 < text.size()) {
+      word += text[++i];
+      in_word = true;
+    } else if (c == ' ' || c == '\t') {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (quote) {
+    error = "unmatched quote in: " + text;
+    return false;
+  }
+  if (in_word) words.push_back(word);
+  if (words.empty()) {
+    error = "empty engine command";
+    return false;
+  }
+  return true;
+}
+
+bool Engine::start(std::string& error) {
+  features = Features{};
+  inbuf_.clear();
+  outbuf_.clear();
+  closed = false;
+  if (!spawn_child(argv, dir, dir.empty() ? std::string() : dir + "/stderr.log", child, error)) return false;
+  running = true;
+  last_output_ms = now_ms();
+  std::string base = argv[0];
+  size_t slash = base.rfind('/');
+  if (slash != std::string::npos) base = base.substr(slash + 1);
+  name = base;
+  return true;
+}
+
+void Engine::send(const std::string& line) {
+  if (!running || child.to_child < 0) return;
+  if (log) log(number, '>', line);
+  outbuf_ += line;
+  outbuf_ += '\n';
+  flush();
+}
+
+bool Engine::flush() {
+  while (!outbuf_.empty() && child.to_child >= 0) {
+    ssize_t w = write(child.to_child, outbuf_.data(), outbuf_.size());
+    if (w > 0) {
+      outbuf_.erase(0, static_cast<size_t>(w));
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    // The engine closed its input (it has gone or is going).
+    outbuf_.clear();
+    close(child.to_child);
+    child.to_child = -1;
+    return false;
+  }
+  return child.to_child >= 0;
+}
+
+void Engine::read_lines(std::vector<std::string>& lines) {
+  if (child.from_child < 0) {
+    closed = true;
+    return;
+  }
+  char buf[8192];
+  for (;;) {
+    ssize_t r = read(child.from_child, buf, sizeof buf);
+    if (r > 0) {
+      inbuf_.append(buf, static_cast<size_t>(r));
+      last_output_ms = now_ms();
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    closed = true;  // end of output, or an error that ends it
+    break;
+  }
+  size_t start = 0;
+  for (;;) {
+    size_t nl = inbuf_.find('\n', start);
+    if (nl == std::string::npos) break;
+    std::string line = inbuf_.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (log) log(number, '<', line);
+    lines.push_back(std::move(line));
+    start = nl + 1;
+  }
+  inbuf_.erase(0, start);
+  // A line without end is cut rather than kept growing.
+  if (inbuf_.size() > MAX_LINE || (closed && !inbuf_.empty())) {
+    if (log) log(number, '<', inbuf_);
+    lines.push_back(inbuf_);
+    inbuf_.clear();
+  }
+}
+
+void Engine::take_features(const std::string& rest) {
+  for (const auto& [key, value] : parse_feature_line(rest)) {
+    const bool on = value == "1";
+    bool accept = true;
+    if (key == "ping") features.ping = on;
+    else if (key == "san") features.san = on;
+    else if (key == "usermove") features.usermove = on;
+    else if (key == "time") features.time = on;
+    else if (key == "sigint") features.sigint = on;
+    else if (key == "sigterm") features.sigterm = on;
+    else if (key == "reuse") features.reuse = on;
+    else if (key == "name") features.name = on;
+    else if (key == "ics") features.ics = on;
+    else if (key == "myname") features.myname = value;
+    else if (key == "variants") {
+      features.variants_given = true;
+      features.variants = value;
+    } else if (key == "done") {
+      if (on) features.done = true;
+      else features.waiting = true;
+    }
+    // Permissions to send commands that the runner never sends cost
+    // nothing to accept.
+    else if (key == "setboard" || key == "playother" || key == "analyze" || key == "draw" || key == "colors" ||
+             key == "debug" || key == "option" || key == "exclude" || key == "setscore" || key == "highlight") {
+    } else {
+      accept = false;  // memory, smp, egt, pause, nps, ...: not provided
+    }
+    send((accept ? "accepted " : "rejected ") + key);
+  }
+}
+
+void Engine::stop(int64_t grace_ms) {
+  if (!running) return;
+  if (child.to_child >= 0 && !closed) {
+    send("quit");
+    flush();
+  }
+  finish_child(child, grace_ms, features.sigterm);
+  running = false;
+}
+
+void Engine::kill_now() {
+  if (!running) return;
+  signal_child(child, SIGKILL);
+  finish_child(child, 1000);
+  running = false;
+}
+
+}  // namespace quarlo::match

@@ -1,0 +1,110 @@
+// The referee of bughouse games between four xboard engines: one slot holds
+// four engine processes and plays its games one after another.
+#pragma once
+#include <array>
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "match/bughouse.h"
+#include "match/engine.h"
+
+namespace quarlo::match {
+
+// Seats: board A White, board A Black, board B White, board B Black.
+// Team 1 is A-White with B-Black, team 2 A-Black with B-White.
+constexpr int SEATS = 4;
+extern const char* const SEAT_NAME[SEATS];  // "WhiteA", "BlackA", "WhiteB", "BlackB"
+inline int seat_of(int b, int side) { return 2 * b + side; }
+inline int board_of_seat(int seat) { return seat / 2; }
+inline int side_of_seat(int seat) { return seat % 2; }
+inline int partner_of(int seat) { return 3 - seat; }
+inline int opponent_of(int seat) { return seat ^ 1; }
+inline int team_of(int seat) { return (seat == 0 || seat == 3) ? 1 : 2; }
+
+enum class Outcome { team1, team2, draw, aborted };
+enum class Ending {
+  checkmate, stalemate, resignation, time, illegal_move, rejected_move, crash, silent, abort, move_limit
+};
+constexpr int ENDINGS = 10;
+const char* ending_name(Ending e);  // "checkmate", "time", ...
+
+struct MoveRecord {
+  int board = 0;
+  int side = 0;
+  int number = 0;        // move number on its board
+  std::string san;
+  int64_t clock_ms = 0;  // the mover's clock after the move
+  int64_t at_ms = 0;     // since the start of the game
+};
+
+struct GameRecord {
+  int round = 0;
+  std::string date;  // YYYY.MM.DD
+  std::string time;  // HH:MM:SS
+  std::array<int, SEATS> engine_of_seat{};  // 1 to 4
+  std::array<std::string, SEATS> names;
+  Outcome outcome = Outcome::aborted;
+  Ending ending = Ending::abort;
+  std::string reason;
+  std::vector<MoveRecord> moves;
+  std::array<int, 2> plies{};
+  int64_t base_ms = 0;
+  int64_t inc_ms = 0;
+  int64_t duration_ms = 0;
+  int64_t runner_cpu_us = 0;  // the runner's own processor time in this game
+};
+
+// The result as seen from board b: "1-0", "0-1", "1/2-1/2" or "*".
+std::string board_result(Outcome o, int b);
+
+struct GameSettings {
+  int64_t base_ms = 120000;
+  int64_t inc_ms = 0;
+  bool ponder = false;
+  MateRule mate_rule = MateRule::engine;
+  int max_moves = 200;             // per board; then a draw is adjudicated
+  int64_t timeout_ms = 60000;      // an engine on move that is silent this long is probed, then dropped
+  int64_t feature_timeout_ms = 5000;
+  int random_plies = 0;            // random quiet opening plies on each board
+  uint64_t seed = 1;
+};
+
+// The text of the "level" command for a base and increment.
+std::string level_command(int64_t base_ms, int64_t inc_ms);
+
+class Slot {
+ public:
+  Slot(int index, const GameSettings& settings, const std::array<std::vector<std::string>, SEATS>& commands,
+       const std::string& dir, LogFn log);
+  ~Slot();
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+
+  // Starts the engines that do not run and reads their features. False
+  // (with a message) when one cannot be started or cannot play bughouse.
+  bool start_engines(std::string& error);
+  // Plays one game (a game cut short by stop_flag is aborted). False only
+  // when the match cannot go on.
+  bool play(int round, GameRecord& record, std::string& error);
+  // Ends every engine process.
+  void shutdown();
+  const Engine& engine(int i) const { return engines_[i]; }
+
+  // Called about once a second during a game with a status text.
+  std::function<void(const std::string&)> progress;
+  // Set from a signal handler: stop at once.
+  volatile std::sig_atomic_t* stop_flag = nullptr;
+
+ private:
+  friend class Referee;
+  int index_;
+  GameSettings settings_;
+  std::array<Engine, SEATS> engines_;
+  LogFn log_;
+  int next_ping_ = 1;
+};
+
+}  // namespace quarlo::match

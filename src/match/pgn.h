@@ -1,0 +1,31 @@
+// Bughouse PGN: both boards' moves in one game text, interleaved in the
+// order they were played, each with the mover's clock after it:
+//   1A. e4 {119.562} 1B. d4 {119.480} 1a. e5 {118.903} ...
+// Upper-case A/B is White on that board, lower-case Black. The Result tag is
+// board A's: "1-0" means A-White and B-Black (team 1) won.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "match/game.h"
+
+namespace quarlo::match {
+
+std::string game_pgn(const GameRecord& rec, const std::string& event);
+
+struct PgnGame {
+  std::map<std::string, std::string> tags;
+  std::vector<MoveRecord> moves;  // clock_ms from the comments, -1 when absent
+  std::string result;             // the result token ending the move text
+};
+
+// Reads every game of a bughouse PGN text. Errors name the game and what
+// went wrong; reading goes on with the next game.
+std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>& errors);
+
+// Plays a game's moves on two boards with the referee's rules (move order,
+// turn, legality, hands). Returns an empty string when all is well.
+std::string replay_game(const PgnGame& game);
+
+}  // namespace quarlo::match

@@ -1,0 +1,117 @@
+// Running the match runner over fake engines in a fresh directory.
+#pragma once
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "match/process.h"
+
+namespace quarlo::match::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string base = std::filesystem::temp_directory_path().string() + "/bughouse-match-XXXXXX";
+    std::vector<char> buf(base.begin(), base.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data())) path_ = buf.data();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string l;
+  while (std::getline(in, l)) out.push_back(l);
+  return out;
+}
+
+// The lines of a file that begin with prefix, in order.
+inline std::vector<std::string> lines_starting(const std::string& path, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines_of(read_file(path)))
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
+struct RunResult {
+  int status = -1;     // exit status, or -1 when it had to be killed
+  std::string output;  // standard output, then standard error
+};
+
+// Runs argv in dir; a run longer than timeout_ms is a hang and is killed.
+inline RunResult run_program(const std::vector<std::string>& argv, const std::string& dir, int64_t timeout_ms = 120000) {
+  RunResult run;
+  Child child;
+  std::string error;
+  const std::string err_path = dir + "/runner-stderr.txt";
+  if (!spawn_child(argv, dir, err_path, child, error)) {
+    run.output = error;
+    return run;
+  }
+  close(child.to_child);
+  child.to_child = -1;
+  const int64_t end = now_ms() + timeout_ms;
+  char buf[4096];
+  for (;;) {
+    const int64_t left = end - now_ms();
+    if (left <= 0) {
+      signal_child(child, SIGKILL);
+      reap_child(child, true);
+      run.output += "\n[killed: no end in time]\n";
+      break;
+    }
+    pollfd p{child.from_child, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    ssize_t n = read(child.from_child, buf, sizeof buf);
+    if (n > 0) {
+      run.output.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    reap_child(child, true);
+    if (WIFEXITED(child.status)) run.status = WEXITSTATUS(child.status);
+    break;
+  }
+  close(child.from_child);
+  run.output += read_file(err_path);
+  return run;
+}
+
+// True when no process has this id any more (or it is a zombie of no one).
+inline bool process_gone(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string s;
+  std::getline(stat, s);
+  size_t paren = s.rfind(')');
+  return paren != std::string::npos && paren + 2 < s.size() && s[paren + 2] == 'Z';
+}
+
+}  // namespace quarlo::match::testing

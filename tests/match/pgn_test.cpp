@@ -1,0 +1,132 @@
+// Bughouse PGN written by the runner reads back and replays; what breaks
+// the order of the two boards' moves is found. Game records survive the
+// workers' reports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "match/match.h"
+#include "match/pgn.h"
+#include "match/san.h"
+
+using namespace quarlo;
+using namespace quarlo::match;
+
+namespace {
+
+Move legal[LEGAL_LIST_SIZE];
+
+// Board, move: the drop on A needs the pawn that B's last capture sends.
+const std::pair<int, const char*> MOVES[] = {
+    {BOARD_A, "e4"}, {BOARD_B, "d4"}, {BOARD_A, "d5"}, {BOARD_B, "e5"}, {BOARD_B, "dxe5"}, {BOARD_A, "exd5"},
+    {BOARD_A, "P@e6"}, {BOARD_B, "Qh4"}, {BOARD_A, "dxe6"}, {BOARD_B, "Nf3"}, {BOARD_A, "Bxe6"}, {BOARD_B, "Qxf2+"},
+    {BOARD_B, "Kxf2"}, {BOARD_A, "P@d6"}, {BOARD_A, "Q@h4"},
+};
+
+GameRecord sample_game() {
+  GameRecord rec;
+  rec.round = 3;
+  rec.date = "2024.01.02";
+  rec.time = "10:11:12";
+  rec.engine_of_seat = {1, 3, 4, 2};
+  rec.names = {"Quarlo \"A\"", "Other", "Third\tone", "Fourth"};
+  rec.outcome = Outcome::team2;
+  rec.ending = Ending::resignation;
+  rec.reason = "WhiteB resigns {really}";
+  rec.base_ms = 120000;
+  rec.inc_ms = 2000;
+  Bughouse bh;
+  int64_t t = 0;
+  for (const auto& [b, text] : MOVES) {
+    bh.load(b);
+    const int n = legal_moves(legal);
+    int index = -1;
+    EXPECT_EQ(parse_move(text, legal, n, &index), ParseResult::ok) << text;
+    if (index < 0) break;
+    const std::string san = san_text(legal[index], legal, n);
+    const int side = bh.side_to_move(b);
+    t += 1234;
+    rec.moves.push_back({b, side, bh.plies(b) / 2 + 1, san, 120000 - t, t});
+    bh.play(b, legal[index]);
+  }
+  rec.plies = {bh.plies(BOARD_A), bh.plies(BOARD_B)};
+  return rec;
+}
+
+TEST(Pgn, WrittenGameReadsBackAndReplays) {
+  const GameRecord rec = sample_game();
+  const std::string text = game_pgn(rec, "Test event");
+  EXPECT_NE(text.find("[WhiteA \"Quarlo \\\"A\\\"\"]"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Result \"0-1\"]"), std::string::npos);
+  EXPECT_NE(text.find("1A. e4 {118.766} 1B. d4 {117.532} 1a. d5 {116.298}"), std::string::npos) << text;
+  EXPECT_NE(text.find("Qxf2+"), std::string::npos);
+  std::vector<std::string> errors;
+  const std::vector<PgnGame> games = read_pgn(text + text, errors);
+  EXPECT_TRUE(errors.empty());
+  ASSERT_EQ(games.size(), 2u);
+  for (const PgnGame& g : games) {
+    EXPECT_EQ(g.tags.at("BlackB"), "Fourth");
+    EXPECT_EQ(g.tags.at("Round"), "3");
+    EXPECT_EQ(g.result, "0-1");
+    ASSERT_EQ(g.moves.size(), rec.moves.size());
+    for (size_t i = 0; i < g.moves.size(); ++i) {
+      EXPECT_EQ(g.moves[i].san, rec.moves[i].san);
+      EXPECT_EQ(g.moves[i].board, rec.moves[i].board);
+      EXPECT_EQ(g.moves[i].side, rec.moves[i].side);
+      EXPECT_EQ(g.moves[i].clock_ms, rec.moves[i].clock_ms);
+    }
+    EXPECT_EQ(replay_game(g), "");
+  }
+}
+
+TEST(Pgn, ReplayFindsBrokenOrder) {
+  std::vector<std::string> errors;
+  PgnGame g = read_pgn(game_pgn(sample_game(), "x"), errors).at(0);
+  struct Tamper {
+    const char* name;
+    void (*apply)(PgnGame&);
+    const char* expect;
+  };
+  const Tamper cases[] = {
+      // The drop comes before the capture on the other board that pays for it.
+      {"drop before its capture",
+       [](PgnGame& p) { std::rotate(p.moves.begin() + 4, p.moves.begin() + 5, p.moves.begin() + 7); }, "illegal"},
+      {"a side moves twice", [](PgnGame& p) { p.moves[2].side = 0; }, "not that side's turn"},
+      {"wrong move number", [](PgnGame& p) { p.moves[2].number = 5; }, "wrong move number"},
+      {"result differs", [](PgnGame& p) { p.result = "1-0"; }, "differs"},
+  };
+  for (const Tamper& t : cases) {
+    PgnGame copy = g;
+    t.apply(copy);
+    EXPECT_NE(replay_game(copy).find(t.expect), std::string::npos) << t.name << ": " << replay_game(copy);
+  }
+}
+
+TEST(Pgn, ReadingReportsDamage) {
+  std::vector<std::string> errors;
+  const std::string good = game_pgn(sample_game(), "x");
+  std::string cut = good.substr(0, good.rfind("0-1"));
+  std::vector<PgnGame> games = read_pgn(cut, errors);
+  EXPECT_EQ(games.size(), 1u);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("without a result"), std::string::npos);
+  errors.clear();
+  games = read_pgn("[Event \"x\"]\n\ne4 1-0\n", errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("without a board"), std::string::npos);
+}
+
+TEST(Pgn, RecordsSurviveTheWorkersReports) {
+  const GameRecord rec = sample_game();
+  GameRecord back;
+  ASSERT_TRUE(deserialize_record(serialize_record(rec), back));
+  EXPECT_EQ(game_pgn(back, "e"), game_pgn(rec, "e"));
+  EXPECT_EQ(back.names[2], "Third\tone");
+  EXPECT_EQ(back.engine_of_seat, rec.engine_of_seat);
+  EXPECT_EQ(back.plies, rec.plies);
+  EXPECT_EQ(back.moves.back().at_ms, rec.moves.back().at_ms);
+  EXPECT_FALSE(deserialize_record("game\t1\n", back));
+  EXPECT_FALSE(deserialize_record(serialize_record(rec).substr(0, 40), back));
+}
+
+}  // namespace
