@@ -32,10 +32,15 @@ test: test-release test-sanitize
 bench: build/quarlo
 	./build/bench/quarlo_bench
 
-# Whole bughouse games between Quarlo teams, longer than the test suite's
-# (SOAK_GAMES, SOAK_TC, SOAK_CONCURRENCY; results in run/soak).
+# Whole bughouse games between Quarlo teams, longer than the test suite's:
+# SOAK_GAMES (50) games with the Release engines, then as many with the
+# sanitizer build's engines (SOAK_TC, SOAK_CONCURRENCY; results in run/soak
+# and run/soak-asan).
 soak: build/quarlo
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARLO_SANITIZE=ON >/dev/null
+	cmake --build build-asan -j $(JOBS) --target quarlo
 	./scripts/soak
+	SOAK_ENGINE=$(CURDIR)/build-asan/quarlo SOAK_NAME=soak-asan ./scripts/soak
 
 clean:
 	rm -rf build build-asan run
