@@ -37,6 +37,7 @@ void save_position(BoardSnapshot& s) {
   std::memcpy(s.piece_list, piece_list, sizeof s.piece_list);
   std::memcpy(s.piece_index, piece_index, sizeof s.piece_index);
   std::memcpy(s.is_promoted, is_promoted, sizeof s.is_promoted);
+  s.slots_used = slots_used;
   s.piece_count = piece_count;
   s.white_to_move = white_to_move;
   s.white_king_square = white_king_square;
@@ -59,6 +60,7 @@ void load_position(const BoardSnapshot& s) {
   std::memcpy(piece_list, s.piece_list, sizeof s.piece_list);
   std::memcpy(piece_index, s.piece_index, sizeof s.piece_index);
   std::memcpy(is_promoted, s.is_promoted, sizeof s.is_promoted);
+  slots_used = s.slots_used;
   piece_count = s.piece_count;
   white_to_move = s.white_to_move;
   white_king_square = s.white_king_square;

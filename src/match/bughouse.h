@@ -32,6 +32,7 @@ struct BoardSnapshot {
   int32_t piece_list[PIECE_SLOTS];
   int32_t piece_index[BOARD_SQUARES];
   int32_t is_promoted[PIECE_SLOTS];
+  uint64_t slots_used;
   int32_t piece_count;
   int32_t white_to_move;
   int32_t white_king_square;

@@ -4,6 +4,9 @@
 
 #include "match/bughouse.h"
 #include "match/san.h"
+#include "position/fen.h"
+#include "position/hand.h"
+#include "position/makemove.h"
 
 using namespace quarlo;
 using namespace quarlo::match;
@@ -119,6 +122,27 @@ const MateCase MATES[] = {
     {"stalemate, empty hand", "7k/5Q2/6K1/8/8/8/8/8 b - -", BoardStatus::stalemate, BoardStatus::playing},
     {"stalemate lifted by a pawn", "7k/5Q2/6K1/8/8/8/8/8[p] b - -", BoardStatus::playing, BoardStatus::playing},
 };
+
+TEST(Bughouse, ASwappedInBoardDropsIntoItsOwnFreeSlots) {
+  // Board A full of pieces, board B nearly empty: a drop checked on A right
+  // after B was swapped in must take A's lowest free slot, not B's.
+  BoardSnapshot full, sparse;
+  position_code_init();
+  set_board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  save_position(full);
+  set_board("4k3/8/8/8/8/8/8/4K3 w - -");
+  save_position(sparse);
+  load_position(sparse);
+  load_position(full);
+  EXPECT_EQ(slots_used, (uint64_t{1} << 32) - 1);
+  holding[0][white_knight] = 1;
+  num_holding[0] = 1;
+  static Move drop[1] = {{0, sq(4, 3), empty_square, white_knight, 0, 0}};
+  make(drop, 0);
+  EXPECT_EQ(piece_index[sq(4, 3)], 33);
+  EXPECT_EQ(piece_list[1], sq(0, 0));  // a1's rook keeps its slot
+  unmake(drop, 0);
+}
 
 TEST(Bughouse, MateUnderBothRules) {
   for (const MateCase& c : MATES) {
