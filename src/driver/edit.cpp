@@ -132,17 +132,6 @@ bool refused_while_editing(const char* line) {
   return false;
 }
 
-bool kings_in_place() {
-  int white = 0, black = 0;
-  for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s) {
-    if (board[s] == white_king) ++white;
-    if (board[s] == black_king) ++black;
-  }
-  auto on_board = [](int32_t s) { return s >= FIRST_SQUARE && s <= LAST_SQUARE; };
-  return white == 1 && black == 1 && on_board(white_king_square) && on_board(black_king_square) &&
-         board[white_king_square] == white_king && board[black_king_square] == black_king;
-}
-
 void report_illegal_position() {
   if (xboard_on)
     out("tellusererror Illegal position\n");

@@ -1,5 +1,7 @@
 // Setting up a position piece by piece: "edit", "#", "c", placements, ".".
 #pragma once
+
+#include "position/position.h"
 #include <cstdint>
 
 namespace quarlo {
@@ -21,9 +23,6 @@ void clear_board();
 // illegal-move line printed) when line is one of them.
 bool refused_while_editing(const char* line);
 
-// Exactly one king of each colour, on the king squares. Other positions can
-// be set up and shown, but the engine does not play, search or perft them.
-bool kings_in_place();
 // The answer to a position that kings_in_place refuses.
 void report_illegal_position();
 

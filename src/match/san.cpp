@@ -60,6 +60,19 @@ bool matches(const Pattern& p, const Move& m) {
   return promo == p.promotion;
 }
 
+// What may follow a pawn's destination: an optional "=" and a promotion
+// letter, then nothing more.
+bool read_promotion_tail(const std::string& t, size_t i, Pattern& p) {
+  if (i < t.size() && t[i] == '=') ++i;
+  if (i < t.size()) {
+    const char k = upper(t[i]);
+    if (!is_promotion_kind(k)) return false;
+    p.promotion = k;
+    ++i;
+  }
+  return i == t.size();
+}
+
 bool read_pattern(std::string t, Pattern& p) {
   // Annotations and check marks at the end say nothing about the move.
   while (!t.empty() && (t.back() == '+' || t.back() == '#' || t.back() == '!' || t.back() == '?')) t.pop_back();
@@ -94,14 +107,7 @@ bool read_pattern(std::string t, Pattern& p) {
       p.from = square_of(lower(t[0]), t[1]);
       p.to = square_of(lower(t[i]), t[i + 1]);
       i += 2;
-      if (i < t.size() && t[i] == '=') ++i;
-      if (i < t.size()) {
-        const char k = upper(t[i]);
-        if (!is_promotion_kind(k)) return false;
-        p.promotion = k;
-        ++i;
-      }
-      return i == t.size();
+      return read_promotion_tail(t, i, p);
     }
   }
 
@@ -135,14 +141,7 @@ bool read_pattern(std::string t, Pattern& p) {
     if (i >= t.size() || !is_rank(t[i])) return false;
     p.from_file = t[0] - 'a' + 1;
     p.to = square_of(df, t[i++]);
-    if (i < t.size() && t[i] == '=') ++i;
-    if (i < t.size()) {
-      const char k = upper(t[i]);
-      if (!is_promotion_kind(k)) return false;
-      p.promotion = k;
-      ++i;
-    }
-    return i == t.size();
+    return read_promotion_tail(t, i, p);
   }
   return false;
 }

@@ -106,6 +106,9 @@ void init_zobrist();
 void init_game();
 void rebuild_piece_list();
 uint32_t compute_hash();
+// Exactly one king of each colour, on the king squares. Other positions can
+// be set up and shown (edit mode), but are never played, searched or proved.
+bool kings_in_place();
 
 inline bool is_piece(int32_t code) { return code >= white_pawn && code <= black_bishop; }
 inline bool is_white_piece(int32_t code) { return is_piece(code) && (code & 1); }

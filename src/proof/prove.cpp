@@ -40,16 +40,6 @@ int print_pv() {
   return length;
 }
 
-// Mate needs one king of each colour on the board.
-bool kings_in_place() {
-  int white = 0, black = 0;
-  for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s) {
-    white += board[s] == white_king;
-    black += board[s] == black_king;
-  }
-  return white == 1 && black == 1;
-}
-
 void report() {
   const ProofNode& root = proof_node(PROOF_ROOT);
   out("P: %d D: %d N: %d S: %lld Mem: %2.2fM Iters: %lld\n", root.proof, root.disproof, proof_nodes,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/driver_support.h"
 #include "driver/loop.h"
 #include "search/trace.h"
 #include "test_support.h"
@@ -11,22 +12,13 @@
 using namespace quarlo;
 
 namespace {
-std::string run(const char* line) {
-  char buf[512];
-  std::strncpy(buf, line, sizeof buf - 1);
-  buf[sizeof buf - 1] = '\0';
-  output_capture_begin();
-  handle_line(buf);
-  return output_capture_end();
-}
-
 void fresh() {
   new_game(0);
   xboard_on = 0;
   force_on = 1;
   keep_tables = 0;
   diagram_on = 0;
-  run("new");
+  say("new");
   force_on = 1;
 }
 }  // namespace
@@ -34,129 +26,129 @@ void fresh() {
 TEST(NewGamePawn, FollowsTheEnginesColourUntilTheHandsChange) {
   fresh();
   EXPECT_EQ(holding[0][white_pawn], 1);
-  run("go");  // White to move: the engine takes White, the pawn goes to Black
+  say("go");  // White to move: the engine takes White, the pawn goes to Black
   EXPECT_EQ(comp_color, 1);
   EXPECT_EQ(holding[0][white_pawn], 0);
   EXPECT_EQ(holding[1][black_pawn], 1);
   EXPECT_EQ(num_holding[0], 0);
   EXPECT_EQ(num_holding[1], 1);
   EXPECT_EQ(hold_hash, HOLD_HASH_START);
-  run("white");  // engine Black again
+  say("white");  // engine Black again
   EXPECT_EQ(holding[0][white_pawn], 1);
   EXPECT_EQ(holding[1][black_pawn], 0);
-  run("black");
+  say("black");
   EXPECT_EQ(holding[1][black_pawn], 1);
   // Once the interface has said what the hands are, they stay.
-  run("new");
-  run("holding [] []");
-  run("go");
+  say("new");
+  say("holding [] []");
+  say("go");
   EXPECT_EQ(num_holding[0] + num_holding[1], 0);
   // And once a move is played.
-  run("new");
+  say("new");
   force_on = 1;
-  run("e2e4");
-  run("go");
+  say("e2e4");
+  say("go");
   EXPECT_EQ(holding[0][white_pawn], 1);
   EXPECT_EQ(holding[1][black_pawn], 0);
 }
 
 TEST(GameRecord, UndoRemoveAndTheFullRecord) {
   fresh();
-  EXPECT_EQ(run("remove"), "");
-  run("e2e4");
+  EXPECT_EQ(say("remove"), "");
+  say("e2e4");
   EXPECT_EQ(game_ply, 1);
-  EXPECT_EQ(run("remove"), "");
+  EXPECT_EQ(say("remove"), "");
   EXPECT_EQ(game_ply, 1);
-  EXPECT_EQ(run("undo"), "Move number : 1\n");
+  EXPECT_EQ(say("undo"), "Move number : 1\n");
   EXPECT_EQ(game_ply, 0);
-  EXPECT_EQ(run("undo"), "Move number : 0\n");
+  EXPECT_EQ(say("undo"), "Move number : 0\n");
   EXPECT_EQ(std::string(book_line), "e2e4");
   // A whole game replayed in force mode: knights out and back, far beyond
   // what one search could hold, until the record is full.
-  run("holding [] []");
+  say("holding [] []");
   const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   int k = 0;
   while (game_ply < GAME_RECORD_SIZE - 1) {
-    ASSERT_EQ(run(cycle[k % 4]), "") << "ply " << game_ply;
+    ASSERT_EQ(say(cycle[k % 4]), "") << "ply " << game_ply;
     ++k;
   }
   EXPECT_EQ(ply, 0);
-  EXPECT_EQ(run(cycle[k % 4]), std::string("Illegal move: ") + cycle[k % 4] + "\n");
+  EXPECT_EQ(say(cycle[k % 4]), std::string("Illegal move: ") + cycle[k % 4] + "\n");
   EXPECT_EQ(game_ply, GAME_RECORD_SIZE - 1);
   EXPECT_EQ(hash, key_history[game_ply]);
-  while (game_ply > 1) run("remove");
-  run("undo");
+  while (game_ply > 1) say("remove");
+  say("undo");
   EXPECT_EQ(hash, compute_hash());
 }
 
 TEST(SetboardCommand, StartsANewRecordAndKeepsCase) {
   fresh();
-  run("e2e4");
-  run("setboard 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
+  say("e2e4");
+  say("setboard 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
   EXPECT_EQ(board[26], white_rook);  // upper case kept: a White rook
   EXPECT_EQ(game_ply, 0);
   EXPECT_EQ(key_history[0], hash);
-  EXPECT_EQ(run("undo"), "Move number : 0\n");
+  EXPECT_EQ(say("undo"), "Move number : 0\n");
   EXPECT_EQ(board[26], white_rook);
 }
 
 TEST(SetboardCommand, RefusesAPositionItCannotPlay) {
   fresh();
-  run("e2e4");
-  EXPECT_EQ(run("setboard 8/8/8/8/8/8/8/KK5k w - -"), "Illegal position: 8/8/8/8/8/8/8/KK5k w - -\n");
+  say("e2e4");
+  EXPECT_EQ(say("setboard 8/8/8/8/8/8/8/KK5k w - -"), "Illegal position: 8/8/8/8/8/8/8/KK5k w - -\n");
   EXPECT_EQ(game_ply, 1);
   xboard_on = 1;
-  EXPECT_EQ(run("setboard 8/8/8/8/8/8/8/8 w - -"), "tellusererror Illegal position\n");
+  EXPECT_EQ(say("setboard 8/8/8/8/8/8/8/8 w - -"), "tellusererror Illegal position\n");
   xboard_on = 0;
 }
 
 TEST(GameRecord, TakingBackAfterTheSideWasChangedByHand) {
   fresh();
-  run("e2e4");
-  run("e7e5");
-  run("black");  // White was to move; now Black is, without a move
-  EXPECT_EQ(run("undo"), "Move number : 2\n");
+  say("e2e4");
+  say("e7e5");
+  say("black");  // White was to move; now Black is, without a move
+  EXPECT_EQ(say("undo"), "Move number : 2\n");
   EXPECT_EQ(board[sq(4, 6)], black_pawn);
   EXPECT_EQ(black_king_square, sq(4, 7));
   EXPECT_EQ(white_to_move, 0);  // the side that made the move taken back
-  run("undo");
+  say("undo");
   EXPECT_EQ(hash, compute_hash());
   EXPECT_EQ(white_to_move, 1);
 }
 
 TEST(Dispatch, UnknownWordsAndXboardSilence) {
   fresh();
-  EXPECT_EQ(run("foo"), "Illegal move: foo\n");
-  EXPECT_EQ(run("a1a1"), "Illegal move: a1a1\n");
+  EXPECT_EQ(say("foo"), "Illegal move: foo\n");
+  EXPECT_EQ(say("a1a1"), "Illegal move: a1a1\n");
   xboard_on = 1;
-  EXPECT_EQ(run("foo"), "");
-  EXPECT_EQ(run("a1a1"), "Illegal move: a1a1\n");  // a move-shaped line is answered in both modes
+  EXPECT_EQ(say("foo"), "");
+  EXPECT_EQ(say("a1a1"), "Illegal move: a1a1\n");  // a move-shaped line is answered in both modes
   xboard_on = 0;
-  EXPECT_EQ(run("debug"), "DebugRun is 1 (other commands:debug2,nodebug)\n");
-  EXPECT_EQ(run("debug2"), "DebugRun is 2\n");
-  EXPECT_EQ(run("nodebug"), "DebugRun is OFF\n");
+  EXPECT_EQ(say("debug"), "DebugRun is 1 (other commands:debug2,nodebug)\n");
+  EXPECT_EQ(say("debug2"), "DebugRun is 2\n");
+  EXPECT_EQ(say("nodebug"), "DebugRun is OFF\n");
   EXPECT_EQ(DebugRun, 0);
-  EXPECT_EQ(run("debugst"), "DebugRunST is 1\n");
-  EXPECT_EQ(run("nodebugst"), "DebugRunST is OFF\n");
+  EXPECT_EQ(say("debugst"), "DebugRunST is 1\n");
+  EXPECT_EQ(say("nodebugst"), "DebugRunST is OFF\n");
   int d = diagram_on;
-  run("d");
-  run("diagram");
+  say("d");
+  say("diagram");
   EXPECT_EQ(diagram_on, d);
 }
 
 TEST(Trace, MoveMachineryLines) {
   fresh();
-  run("setboard 7k/8/8/8/8/8/8/K7 w - -");
-  run("holding [] []");
-  run("debugst");
-  std::string text = run("perft 1");
-  run("nodebugst");
+  say("setboard 7k/8/8/8/8/8/8/K7 w - -");
+  say("holding [] []");
+  say("debugst");
+  std::string text = say("perft 1");
+  say("nodebugst");
   EXPECT_EQ(text,
             "{brXgen001 piece_count:2,loudnesses:0,kingcap:0} Gen numb_moves:3"
             "(a1b2 ) (a1a2 ) (a1b1 ) Raw nodes for depth 1: 3\n");
-  run("debug");
-  text = run("perft 1");
-  run("nodebug");
+  say("debug");
+  text = say("perft 1");
+  say("nodebug");
   EXPECT_EQ(text,
             " perft(depth=1)\n{\n"
             "\n perft_move[a1b2]\n{ perft(depth=0)\n{\nperft_ln257end}\n"

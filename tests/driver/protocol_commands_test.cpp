@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/console.h"
+#include "driver/driver_support.h"
 #include "driver/loop.h"
 #include "driver/xboard.h"
 #include "search/search.h"
@@ -14,15 +15,6 @@
 using namespace quarlo;
 
 namespace {
-
-std::string run(const char* text) {
-  char line[256];
-  std::strncpy(line, text, sizeof line - 1);
-  line[sizeof line - 1] = '\0';
-  output_capture_begin();
-  handle_line(line);
-  return output_capture_end();
-}
 
 class Commands : public ::testing::Test {
  protected:
@@ -43,58 +35,58 @@ class Commands : public ::testing::Test {
 };
 
 TEST_F(Commands, LevelSetsTheControlAndClearsTheFixedTime) {
-  run("st 5");
+  say("st 5");
   EXPECT_EQ(fixed_move_time, 500);
-  run("level 40 5 0");
+  say("level 40 5 0");
   EXPECT_EQ(tc_moves, 40);
   EXPECT_EQ(tc_minutes, 5);
   EXPECT_EQ(tc_increment, 0);
   EXPECT_EQ(fixed_move_time, 0);
-  run("level 0 2 12");
+  say("level 0 2 12");
   EXPECT_EQ(tc_moves, 0);
   EXPECT_EQ(tc_minutes, 2);
   EXPECT_EQ(tc_increment, 12);
-  run("level 0 2:30 12");
+  say("level 0 2:30 12");
   EXPECT_EQ(tc_minutes, 2);
   EXPECT_EQ(tc_seconds, 30);
   EXPECT_EQ(tc_increment, 12);
-  run("level 60");  // missing numbers keep their values
+  say("level 60");  // missing numbers keep their values
   EXPECT_EQ(tc_moves, 60);
   EXPECT_EQ(tc_minutes, 2);
-  run("level 1 99999999999999999999 3");  // kept within range
+  say("level 1 99999999999999999999 3");  // kept within range
   EXPECT_EQ(tc_minutes, INT32_MAX);
-  run("st 99999999999");
+  say("st 99999999999");
   EXPECT_EQ(fixed_move_time, INT32_MAX);
-  run("st");
+  say("st");
   EXPECT_EQ(fixed_move_time, INT32_MAX);
 }
 
 TEST_F(Commands, RatingsWithTheirDefault) {
-  run("rating 0 1850");
+  say("rating 0 1850");
   EXPECT_EQ(engine_rating, 2000);
   EXPECT_EQ(opponent_rating, 1850);
-  run("rating 2100");
+  say("rating 2100");
   EXPECT_EQ(engine_rating, 2100);
   EXPECT_EQ(opponent_rating, 1850);
-  run("new");
+  say("new");
   EXPECT_EQ(engine_rating, 2000);
   EXPECT_EQ(opponent_rating, 2000);
 }
 
 TEST_F(Commands, PostTogglesAtTheConsoleAndSetsUnderXboard) {
-  run("post");
+  say("post");
   EXPECT_EQ(post_on, 1);
-  run("post");
+  say("post");
   EXPECT_EQ(post_on, 0);
   xboard_on = 1;
-  run("post");
-  run("post");
+  say("post");
+  say("post");
   EXPECT_EQ(post_on, 1);
-  run("nopost");
+  say("nopost");
   EXPECT_EQ(post_on, 0);
-  run("easy");
+  say("easy");
   EXPECT_EQ(ponder_on, 0);
-  run("hard");
+  say("hard");
   EXPECT_EQ(ponder_on, 1);
 }
 
@@ -103,20 +95,20 @@ TEST_F(Commands, VariantRecomputesTheKeyAndClearsTheTables) {
   hold_hash = 0x1234u;
   hash ^= 0x55u;
   std::memset(tt_depth_preferred, 0xAB, sizeof(TTEntry));
-  run("variant crazyhouse");
+  say("variant crazyhouse");
   EXPECT_EQ(hash, compute_hash());
   EXPECT_EQ(hold_hash, HOLD_HASH_START);
   EXPECT_EQ(tt_depth_preferred[0].hash, 0u);
 }
 
 TEST_F(Commands, PingRepliesWithItsNumber) {
-  EXPECT_EQ(run("ping 42"), "pong 42\n");
-  EXPECT_EQ(run("ping -3"), "pong -3\n");
+  EXPECT_EQ(say("ping 42"), "pong 42\n");
+  EXPECT_EQ(say("ping -3"), "pong -3\n");
 }
 
 TEST_F(Commands, HelpBlock) {
   const std::string rule = "-------------------------------------------------";
-  const std::string help = run("help");
+  const std::string help = say("help");
   EXPECT_EQ(help.rfind("\n" + rule + "\n\ndiagram/d:    toggle diagram display\n", 0), 0u) << help;
   EXPECT_NE(help.find("  a -> moves to TC (0 if using an ICS style TC)\n"), std::string::npos);
   EXPECT_NE(help.find("nps:          outputs Quarlo's NPS in search\n"), std::string::npos);
@@ -128,25 +120,25 @@ TEST_F(Commands, HelpBlock) {
 }
 
 TEST_F(Commands, LicenceTexts) {
-  const std::string w = run("warranty");
+  const std::string w = say("warranty");
   EXPECT_NE(w.find("  BECAUSE THE PROGRAM IS LICENSED FREE OF CHARGE, THERE IS NO WARRANTY"), std::string::npos);
   EXPECT_NE(w.find("  IN NO EVENT UNLESS REQUIRED BY APPLICABLE LAW"), std::string::npos);
-  const std::string d = run("distribution");
+  const std::string d = say("distribution");
   EXPECT_NE(d.find("  You may copy and distribute verbatim copies of the Program's"), std::string::npos);
-  EXPECT_EQ(run("proof"), "Illegal move: proof\n");
+  EXPECT_EQ(say("proof"), "Illegal move: proof\n");
 }
 
 TEST_F(Commands, NodesAndNpsOfTheLastSearch) {
   nodes = 3000000000LL;  // past 32 bits, as a long analysis gets
   qnodes = 1500000000LL;
-  EXPECT_EQ(run("nodes"), "Number of nodes: 3000000000 (50.00% qnodes)\n");
+  EXPECT_EQ(say("nodes"), "Number of nodes: 3000000000 (50.00% qnodes)\n");
   search_clock_start = 1000;
   search_clock_end = 2500;
-  EXPECT_EQ(run("nps"), "NPS: 2000000000\n");
+  EXPECT_EQ(say("nps"), "NPS: 2000000000\n");
   search_clock_end = 1000;
-  EXPECT_EQ(run("nps"), "NPS: N/A\n");
+  EXPECT_EQ(say("nps"), "NPS: N/A\n");
   nodes = qnodes = 0;
-  EXPECT_EQ(run("nodes"), "Number of nodes: 0 (0.00% qnodes)\n");
+  EXPECT_EQ(say("nodes"), "Number of nodes: 0 (0.00% qnodes)\n");
 }
 
 }  // namespace
