@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "book_test_support.h"
-#include "session_harness.h"
+#include "support/session.h"
 
 using namespace quarlo_test;
 

@@ -2,58 +2,22 @@
 // have fixed names there), files written from bytes, games played from
 // coordinate moves.
 #pragma once
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 
 #include "book/binbook.h"
 #include "driver/game.h"
 #include "position/notation.h"
-#include "test_support.h"
+#include "support/engine.h"
+#include "support/files.h"
 
 namespace quarlo::testing_books {
 
 inline std::string fixture(const char* name) { return std::string(QUARLO_TEST_DIR) + "/book/fixtures/" + name; }
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream o(path, std::ios::binary);
-  o << bytes;
-}
-
-// A temporary working directory for the lifetime of the object.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/quarlo-books-XXXXXX";
-    path_ = mkdtemp(tmpl);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDir() {
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string file(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-  std::filesystem::path old_;
-};
+using quarlo_test::read_file;
+using quarlo_test::ScratchDir;
+using quarlo_test::write_file;
 
 // A new game and then the given moves played into the game record.
 inline void play_game(std::initializer_list<const char*> moves, int engine_color = 0) {

@@ -10,7 +10,7 @@
 #include "platform/input.h"
 #include "position/notation.h"
 #include "search/search_support.h"
-#include "session_harness.h"
+#include "support/session.h"
 
 using namespace quarlo;
 

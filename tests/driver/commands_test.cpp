@@ -7,7 +7,7 @@
 #include "driver/driver_support.h"
 #include "driver/loop.h"
 #include "search/trace.h"
-#include "test_support.h"
+#include "support/engine.h"
 
 using namespace quarlo;
 

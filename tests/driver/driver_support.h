@@ -6,7 +6,7 @@
 #include "driver/loop.h"
 #include "platform/input.h"
 #include "platform/output.h"
-#include "test_support.h"
+#include "support/engine.h"
 
 namespace quarlo {
 

@@ -10,7 +10,7 @@
 #include "driver_support.h"
 #include "platform/input.h"
 #include "search/search_support.h"
-#include "session_harness.h"
+#include "support/session.h"
 
 using namespace quarlo;
 using quarlo_test::TempDir;

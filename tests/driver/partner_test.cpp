@@ -11,7 +11,7 @@
 #include "driver_support.h"
 #include "eval/material.h"
 #include "position/hand.h"
-#include "session_harness.h"
+#include "support/session.h"
 
 using namespace quarlo;
 

@@ -5,7 +5,7 @@
 #include "eval/material.h"
 #include "position/makemove.h"
 #include "position/notation.h"
-#include "test_support.h"
+#include "support/engine.h"
 
 using namespace quarlo;
 

@@ -13,49 +13,19 @@
 #include <vector>
 
 #include "match/process.h"
+#include "support/files.h"
 
 namespace quarlo::match::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/bughouse-match-XXXXXX";
-    std::vector<char> buf(base.begin(), base.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data())) path_ = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) out.push_back(l);
-  return out;
-}
+using quarlo_test::read_file;
+using quarlo_test::split_lines;
+using quarlo_test::TempDir;
+using quarlo_test::write_file;
 
 // The lines of a file that begin with prefix, in order.
 inline std::vector<std::string> lines_starting(const std::string& path, const std::string& prefix) {
   std::vector<std::string> out;
-  for (const std::string& l : lines_of(read_file(path)))
+  for (const std::string& l : split_lines(read_file(path)))
     if (l.rfind(prefix, 0) == 0) out.push_back(l);
   return out;
 }

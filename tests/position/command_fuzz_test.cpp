@@ -12,7 +12,7 @@
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "position_checks.h"
-#include "test_support.h"
+#include "support/engine.h"
 
 using namespace quarlo;
 

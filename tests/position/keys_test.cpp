@@ -1,7 +1,7 @@
 // The key generator is fixed: books and learning files store these keys.
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "support/engine.h"
 
 using namespace quarlo;
 

@@ -4,7 +4,7 @@
 
 #include "position/movegen.h"
 #include "position/notation.h"
-#include "test_support.h"
+#include "support/engine.h"
 
 using namespace quarlo;
 

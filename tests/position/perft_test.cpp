@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "diag/perft.h"
-#include "test_support.h"
+#include "support/engine.h"
 
 using namespace quarlo;
 

@@ -9,7 +9,7 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position_checks.h"
-#include "test_support.h"
+#include "support/engine.h"
 
 using namespace quarlo;
 

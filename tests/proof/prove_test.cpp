@@ -16,7 +16,7 @@
 #include "proof/pn_tree.h"
 #include "proof/proof_state.h"
 #include "proof/prove.h"
-#include "test_support.h"
+#include "support/engine.h"
 
 using namespace quarlo;
 

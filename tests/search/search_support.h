@@ -9,7 +9,7 @@
 #include "search/search.h"
 #include "search/think.h"
 #include "search/tt.h"
-#include "test_support.h"
+#include "support/engine.h"
 
 namespace quarlo {
 

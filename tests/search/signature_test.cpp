@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "signature.h"
-#include "session_harness.h"
+#include "support/files.h"
 
 TEST(Signature, MatchesTheRecordedOne) {
   const std::string expected = quarlo_test::read_file(std::string(QUARLO_TEST_DIR) + "/../bench/signature.txt");

@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "session.h"
+#include "support/session.h"
 
 using quarlo_test::Session;
 

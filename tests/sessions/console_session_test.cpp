@@ -1,7 +1,7 @@
 // Whole-program transcripts: a command script in, the exact lines out.
 #include <gtest/gtest.h>
 
-#include "session_harness.h"
+#include "support/session.h"
 
 using namespace quarlo_test;
 

@@ -8,8 +8,8 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
-#include "session.h"
-#include "test_support.h"
+#include "support/session.h"
+#include "support/engine.h"
 
 using quarlo_test::Session;
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "sessions/session.h"
+#include "support/session.h"
 
 using quarlo_test::Session;
 

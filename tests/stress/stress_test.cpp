@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "sessions/session.h"
+#include "support/session.h"
 
 using quarlo_test::Session;
 
