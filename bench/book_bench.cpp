@@ -16,7 +16,7 @@
 #include "book/book_build.h"
 #include "book/book_probe.h"
 #include "driver/game.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/input.h"
 #include "platform/output.h"
 #include "position/attack.h"
@@ -53,7 +53,7 @@ std::string random_game(std::mt19937& rng, const std::vector<std::string>& openi
                         std::vector<std::string>* out_moves) {
   comp_color = 0;
   init_game();
-  hold_hash = HOLD_HASH_START;
+  pos.hold_hash = HOLD_HASH_START;
   ply = 0;
   std::string text;
   std::vector<std::string> played;
@@ -163,10 +163,10 @@ void BM_ProbeBinaryBook(benchmark::State& state) {
   }
   comp_color = 0;
   init_game();
-  hold_hash = HOLD_HASH_START;
+  pos.hold_hash = HOLD_HASH_START;
   ply = 0;
   game_ply = 0;
-  key_history[0] = hash;
+  key_history[0] = pos.hash;
   int found = 0;
   for (auto _ : state) {
     output_capture_begin();

@@ -4,7 +4,7 @@
 
 #include "driver/config.h"
 #include "driver/game.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "position/fen.h"
 #include "position/position.h"
 #include "proof/pn_tree.h"

@@ -4,7 +4,7 @@
 
 #include "driver/game.h"
 #include "eval/ecache.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/output.h"
 #include "position/fen.h"
 #include "position/hand.h"

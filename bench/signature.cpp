@@ -7,7 +7,7 @@
 #include "driver/game.h"
 #include "driver/partner_state.h"
 #include "eval/ecache.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/output.h"
 #include "position/fen.h"
 #include "position/hand.h"
@@ -68,11 +68,11 @@ void set_up(const char* fen, const char* hands) {
   comp_color = 0;
   reset_piece_values();
   init_game();
-  hold_hash = HOLD_HASH_START;
+  pos.hold_hash = HOLD_HASH_START;
   ecache_reset();
   set_board(fen);
   parse_holding(hands);
-  root_to_move = white_to_move ? 0 : 1;
+  root_to_move = pos.white_to_move ? 0 : 1;
   start_game_record();
   xboard_on = post_on = background_search = analyze_on = 0;
   sit_mode = game_state = 0;

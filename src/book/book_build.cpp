@@ -46,7 +46,7 @@ uint64_t parse_cache_size(const char* answer) {
 }
 
 void record_position(GDBM_FILE db) {
-  const uint32_t key = book_key(hash, white_to_move == 0);
+  const uint32_t key = book_key(pos.hash, pos.white_to_move == 0);
   uint8_t& seen = KeyCache[key % KeyCacheSize];
   if (seen < CACHE_SIGHTINGS) {
     ++seen;
@@ -87,8 +87,8 @@ bool play_token(const char* token, int game) {
 // Replay one game's move text; true when the file ended with it.
 bool replay_game(std::FILE* pgn, GDBM_FILE db, int game) {
   init_game();
-  hash = compute_hash();
-  hold_hash = HOLD_HASH_START;
+  pos.hash = compute_hash();
+  pos.hold_hash = HOLD_HASH_START;
   ply = 0;
   out(".");
   char token[PGN_TOKEN_KEEP + 1];

@@ -71,7 +71,7 @@ Move probe_binary_book() {
       return Move{};
     }
     uint32_t times_played;
-    if (binbook_fetch(db, book_key(hash, white_to_move == 0), &times_played)) {
+    if (binbook_fetch(db, book_key(pos.hash, pos.white_to_move == 0), &times_played)) {
       ++raw;
       move_to_coord(text, probe_list[i]);
       out("Move %s: %ld times played\n", text, static_cast<long>(times_played));
@@ -87,8 +87,8 @@ Move probe_binary_book() {
   binbook_close(db);
   out("Book moves: raw: %d cut : %d\n", raw, cut);
   if (cut == 0) return Move{};
-  learn_hash = hash;
-  learn_side = white_to_move ? 0 : 1;
+  learn_hash = pos.hash;
+  learn_side = pos.white_to_move ? 0 : 1;
   return candidates[choose_book_candidate(weights, cut)];
 }
 

@@ -9,7 +9,7 @@
 #include "driver/statistics.h"
 #include "driver/xboard.h"
 #include "eval/eval.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/output.h"
@@ -75,10 +75,10 @@ bool judge(const char* line, const Move& move) {
 
 // Set up the line's position and let the engine choose; true when solved.
 bool run_position(const char* line, int32_t centis) {
-  root_to_move = white_to_move ? 0 : 1;
+  root_to_move = pos.white_to_move ? 0 : 1;
   clear_tt();
-  hash = compute_hash();
-  hold_hash = HOLD_HASH_START;
+  pos.hash = compute_hash();
+  pos.hold_hash = HOLD_HASH_START;
   // A record of its own, so that "undo" afterwards stays on this position.
   start_game_record();
   print_board(WHITE_VIEW);
@@ -92,7 +92,7 @@ bool run_position(const char* line, int32_t centis) {
   const int64_t after = cpu_millis();
   ply = 0;
   print_search_counters(after - before);
-  out("Material score: %d   Eval : %d\n", Material, eval());
+  out("Material score: %d   Eval : %d\n", pos.Material, eval());
   out("\n");
   return judge(line, move);
 }

@@ -79,14 +79,14 @@ void perft_command(const char* line) {
   }
   perft_last_depth = depth;
   perft_nodes = 0;
-  const int32_t saved_ep = ep_square;
+  const int32_t saved_ep = pos.ep_square;
   if (depth > 0) {
     perft(depth);
   } else {
     // A depth of zero or below counts nothing.
     if (DebugRun) out(" perft(depth=%d)\n{\nperft_ln257end}\n", depth);
   }
-  ep_square = saved_ep;
+  pos.ep_square = saved_ep;
   out("Raw nodes for depth %d: %ld\n", depth, static_cast<long>(perft_nodes));
 }
 
@@ -113,12 +113,12 @@ void speed_test() {
   t0 = cpu_millis();
   for (int k = 0; k < 1000000; ++k) {
     eval();
-    ++hash;
+    ++pos.hash;
   }
   t1 = cpu_millis();
   out("Eval speed: %d/s\n", static_cast<int>(rate(1000000, t1 - t0)));
-  hash = compute_hash();
-  hold_hash = HOLD_HASH_START;
+  pos.hash = compute_hash();
+  pos.hold_hash = HOLD_HASH_START;
 }
 
 }  // namespace quarlo

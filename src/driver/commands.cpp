@@ -7,7 +7,7 @@
 #include "driver/partner_state.h"
 #include "driver/xboard.h"
 #include "eval/ecache.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/output.h"
 #include "position/fen.h"
 #include "position/hand.h"
@@ -30,8 +30,8 @@ void set_comp_color(int32_t color) {
 void fresh_game() {
   load_material_values();
   init_game();
-  hash = compute_hash();
-  hold_hash = HOLD_HASH_START;
+  pos.hash = compute_hash();
+  pos.hold_hash = HOLD_HASH_START;
 }
 }  // namespace
 
@@ -58,7 +58,7 @@ void cmd_new(const char*) {
   game_ply = 0;
   // The record starts on the start position, so that a return to it counts
   // towards a repetition like any other position.
-  key_history[0] = hash;
+  key_history[0] = pos.hash;
   learn_hash = 0;
   reset_ratings();
   reset_piece_values();
@@ -74,7 +74,7 @@ void cmd_reset(const char*) {
   fixed_move_time = 0;
   root_to_move = 0;
   game_ply = 0;
-  key_history[0] = hash;
+  key_history[0] = pos.hash;
   learn_hash = 0;
   reset_ratings();
   set_comp_color(0);
@@ -83,19 +83,19 @@ void cmd_reset(const char*) {
 void cmd_fritz(const char*) { keep_tables = 1; }
 
 void cmd_white(const char*) {
-  white_to_move = 1;
+  pos.white_to_move = 1;
   root_to_move = 0;
   set_comp_color(0);
 }
 
 void cmd_black(const char*) {
-  white_to_move = 0;
+  pos.white_to_move = 0;
   root_to_move = 1;
   set_comp_color(1);
 }
 
 void cmd_go(const char*) {
-  set_comp_color(white_to_move);
+  set_comp_color(pos.white_to_move);
   force_on = 0;
 }
 

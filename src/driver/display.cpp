@@ -22,7 +22,7 @@ void print_board(int view) {
     out("%d |", rank + 1);
     for (int j = 0; j < 8; ++j) {
       int file = white_view ? j : 7 - j;
-      int32_t code = board[sq(file, rank)];
+      int32_t code = pos.board[sq(file, rank)];
       out(" %s |", (code >= 0 && code < 14) ? SQUARE_TEXT[code] : "??");
     }
     out("\n  %s\n", BORDER);

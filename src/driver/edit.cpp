@@ -5,7 +5,7 @@
 
 #include "book/book_state.h"
 #include "driver/game.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/output.h"
 #include "position/hand.h"
 #include "position/position.h"
@@ -46,11 +46,11 @@ int32_t piece_of_edit_letter(char letter, int32_t color) {
 void locate_kings() {
   int32_t white = 0, black = 0;
   for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s) {
-    if (board[s] == white_king && white == 0) white = s;
-    if (board[s] == black_king && black == 0) black = s;
+    if (pos.board[s] == white_king && white == 0) white = s;
+    if (pos.board[s] == black_king && black == 0) black = s;
   }
-  if (white) white_king_square = white;
-  if (black) black_king_square = black;
+  if (white) pos.white_king_square = white;
+  if (black) pos.black_king_square = black;
 }
 
 }  // namespace
@@ -79,29 +79,14 @@ void place_piece(int32_t color, char letter, char file, char rank) {
   int32_t code = piece_of_edit_letter(letter, color);
   if (code == off_board) return;
   int32_t s = FIRST_SQUARE + (file - 'a') + 12 * (rank - '1');
-  board[s] = code;
-  if (code == white_king) white_king_square = s;
-  if (code == black_king) black_king_square = s;
+  pos.board[s] = code;
+  if (code == white_king) pos.white_king_square = s;
+  if (code == black_king) pos.black_king_square = s;
 }
 
 void clear_board() {
-  for (int s = 0; s < BOARD_SQUARES; ++s) board[s] = off_board;
-  for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s)
-    if (file_of[s] != 0) board[s] = empty_square;
-  std::memset(moved, 0, sizeof moved);
-  ep_square = 0;
-  fifty = 0;
-  std::memset(piece_list, 0, sizeof piece_list);
-  std::memset(piece_index, 0, sizeof piece_index);
-  std::memset(is_promoted, 0, sizeof is_promoted);
-  piece_count = 0;
-  std::memset(holding, 0, sizeof holding);
-  std::memset(num_holding, 0, sizeof num_holding);
+  clear_position();
   new_game_hands = false;
-  Material = 0;
-  Material_outgoing = 0;
-  white_hand_value = 0;
-  black_hand_value = 0;
   learn_hash = 0;
   rebuild_piece_list();
 }
@@ -111,12 +96,12 @@ void cmd_edit_done(const char*) {
   std::memset(book_line, 0, sizeof book_line);
   book_line_moves = OUT_OF_BOOK;
   clear_tt();
-  ep_square = 0;
+  pos.ep_square = 0;
   locate_kings();
   rebuild_piece_list();
-  hash = compute_hash();
+  pos.hash = compute_hash();
   // The key of the hands as they stand: the empty-hands key after "#".
-  hold_hash = compute_hold_hash();
+  pos.hold_hash = compute_hold_hash();
   start_game_record();
   if (!kings_in_place()) report_illegal_position();
 }

@@ -41,7 +41,7 @@ bool record_move(const Move& m, const char* text) {
   game_undo[game_ply] = undo_stack[0];
   ply = 0;
   ++game_ply;
-  key_history[game_ply] = hash;
+  key_history[game_ply] = pos.hash;
   rebuild_piece_list();
   root_to_move ^= 1;
   new_game_hands = false;
@@ -62,8 +62,8 @@ bool take_back_ply() {
   // "white" and "black" can have changed the side to move since: the move is
   // taken back by the side whose piece made it.
   const Move& m = game_moves[game_ply];
-  const int32_t mover_piece = m.from_square == 0 ? m.promoted_piece : board[m.to_square];
-  white_to_move = (mover_piece & 1) ? 0 : 1;
+  const int32_t mover_piece = m.from_square == 0 ? m.promoted_piece : pos.board[m.to_square];
+  pos.white_to_move = (mover_piece & 1) ? 0 : 1;
   // Unmade from ply 1 so that unmake reads the restored record 0.
   ply = 1;
   unmake(&game_moves[game_ply], 0);
@@ -76,7 +76,7 @@ bool take_back_ply() {
 void start_game_record() {
   game_ply = 0;
   ply = 0;
-  key_history[0] = hash;
+  key_history[0] = pos.hash;
 }
 
 }  // namespace quarlo

@@ -21,7 +21,7 @@
 #include "driver/statistics.h"
 #include "driver/xboard.h"
 #include "eval/ecache.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/output.h"
@@ -133,7 +133,7 @@ void prompt() {
 }
 
 bool engines_turn() {
-  return edit_on == 0 && comp_color == white_to_move && force_on == 0 && sit_mode == 0 && game_state == 0 &&
+  return edit_on == 0 && comp_color == pos.white_to_move && force_on == 0 && sit_mode == 0 && game_state == 0 &&
          kings_in_place();
 }
 
@@ -148,7 +148,7 @@ void play_engine_move(const Move& m) {
     ply = 1;  // the repetition test counts the move just made as the root's
     if (is_draw())
       game_state = 5;
-    else if (fifty > 100)
+    else if (pos.fifty > 100)
       game_state = 4;
     ply = 0;
   }
@@ -230,15 +230,15 @@ void startup() {
   open_learn_file();
   out_text(BANNER);
   init_game();
-  hash = compute_hash();
-  key_history[0] = hash;
+  pos.hash = compute_hash();
+  key_history[0] = pos.hash;
   clear_tt();
   reset_ratings();
   diagram_on = 1;
   ponder_on = 1;
   std::memset(game_moves, 0, sizeof game_moves);
   std::memset(game_undo, 0, sizeof game_undo);
-  hold_hash = HOLD_HASH_START;
+  pos.hold_hash = HOLD_HASH_START;
   ECacheProbes = 0;
   ECacheHits = 0;
   TTProbes = TTHits = TTStores = 0;

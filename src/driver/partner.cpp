@@ -5,7 +5,7 @@
 
 #include "driver/game.h"
 #include "driver/partner_state.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/output.h"
 #include "position/hand.h"
 #include "position/position.h"
@@ -195,7 +195,7 @@ void value_request(const char* text, bool plus) {
 // Pawns, bishops, knights and rooks always take a place (a blank when there
 // are none); the queen only when there is one.
 void ghost_text(char* buffer, size_t size, int side) {
-  const int32_t* g = ghost_holding[side];
+  const int32_t* g = pos.ghost_holding[side];
   const int32_t kinds[4] = {white_pawn, white_bishop, white_knight, white_rook};
   const char letters[4] = {'P', 'B', 'N', 'R'};
   size_t used = 0;
@@ -285,8 +285,8 @@ void handle_ptell(const char* line) {
 
 void set_ghost_pieces(const char* text) {
   int32_t kept[2][HAND_CODES];
-  std::memcpy(kept, ghost_holding, sizeof kept);
-  std::memset(ghost_holding, 0, sizeof ghost_holding);
+  std::memcpy(kept, pos.ghost_holding, sizeof kept);
+  std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
 
   const char* p = text;
   for (int side = 0; side < 2; ++side) {
@@ -301,7 +301,7 @@ void set_ghost_pieces(const char* text) {
         break;
       }
       // Bounded like a hand, so that the hand key can cover every piece.
-      if (ghost_holding[side][code] < MAX_HAND_COUNT) ++ghost_holding[side][code];
+      if (pos.ghost_holding[side][code] < MAX_HAND_COUNT) ++pos.ghost_holding[side][code];
       ++p;
     }
     if (bad) break;
@@ -314,7 +314,7 @@ void set_ghost_pieces(const char* text) {
   bool changed = false;
   for (int side = 0; side < 2; ++side)
     for (int code = 0; code < HAND_CODES; ++code) {
-      int32_t now = ghost_holding[side][code];
+      int32_t now = pos.ghost_holding[side][code];
       int32_t before = kept[side][code];
       if (now != before) changed = true;
       for (int32_t k = before; k < now; ++k) add_to_hand(code, side);

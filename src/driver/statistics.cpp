@@ -2,7 +2,7 @@
 
 #include "eval/ecache.h"
 #include "eval/eval.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/output.h"
 #include "position/position.h"
 #include "search/search.h"
@@ -43,9 +43,9 @@ void print_search_counters(int64_t elapsed_ms) {
 void print_statistics_block(int64_t elapsed_ms) {
   print_search_counters(elapsed_ms);
   const int32_t e = eval();
-  out("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", Material, e, white_hand_value,
-      black_hand_value);
-  out("Hash : %X  HoldHash : %X\n", hash, hold_hash);
+  out("Material score: %d   Eval : %d  White hand: %d  Black hand : %d\n", pos.Material, e, pos.white_hand_value,
+      pos.black_hand_value);
+  out("Hash : %X  HoldHash : %X\n", pos.hash, pos.hold_hash);
 }
 
 }  // namespace quarlo

@@ -8,7 +8,7 @@
 #include "driver/edit.h"
 #include "driver/game.h"
 #include "eval/ecache.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "position/position.h"
@@ -147,9 +147,9 @@ void cmd_variant(const char* line) {
     load_material_values();
     load_text_book();
   }
-  hash = compute_hash();
+  pos.hash = compute_hash();
   clear_tt();
-  hold_hash = HOLD_HASH_START;
+  pos.hold_hash = HOLD_HASH_START;
   ecache_reset();
 }
 

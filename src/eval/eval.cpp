@@ -2,7 +2,7 @@
 
 #include "driver/game.h"
 #include "eval/ecache.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/output.h"
 #include "position/attack.h"
 #include "position/position.h"
@@ -12,17 +12,17 @@ namespace quarlo {
 
 int32_t eval() {
   int32_t score;
-  if (ecache_probe(hash, &score)) return white_to_move ? score : -score;
-  if (DebugRun) out(" eval Material_outgoin=%d,enscore=%d,comp_color=%d", Material_outgoing, 0, comp_color);
-  score = Material_outgoing;
+  if (ecache_probe(pos.hash, &score)) return pos.white_to_move ? score : -score;
+  if (DebugRun) out(" eval Material_outgoin=%d,enscore=%d,comp_color=%d", pos.Material_outgoing, 0, comp_color);
+  score = pos.Material_outgoing;
   // Being in check costs the side to move, whichever colour it is.
-  if (in_check()) score += white_to_move ? -CHECK_PENALTY : CHECK_PENALTY;
-  ecache_store(hash, score);
+  if (in_check()) score += pos.white_to_move ? -CHECK_PENALTY : CHECK_PENALTY;
+  ecache_store(pos.hash, score);
   if (trace_st()) {
     out(" score:%d ", score);
     ++trace_count;
   }
-  return white_to_move ? score : -score;
+  return pos.white_to_move ? score : -score;
 }
 
 }  // namespace quarlo

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "eval/material.h"
+#include "position/material.h"
 #include "position/attack.h"
 #include "position/fen.h"
 #include "position/hand.h"
@@ -31,51 +31,11 @@ void position_code_init() {
   load_material_values();
 }
 
-void save_position(BoardSnapshot& s) {
-  std::memcpy(s.board, board, sizeof s.board);
-  std::memcpy(s.moved, moved, sizeof s.moved);
-  std::memcpy(s.piece_list, piece_list, sizeof s.piece_list);
-  std::memcpy(s.piece_index, piece_index, sizeof s.piece_index);
-  std::memcpy(s.is_promoted, is_promoted, sizeof s.is_promoted);
-  s.slots_used = slots_used;
-  s.piece_count = piece_count;
-  s.white_to_move = white_to_move;
-  s.white_king_square = white_king_square;
-  s.black_king_square = black_king_square;
-  s.ep_square = ep_square;
-  s.fifty = fifty;
-  s.hash = hash;
-  s.hold_hash = hold_hash;
-  std::memcpy(s.holding, holding, sizeof s.holding);
-  std::memcpy(s.num_holding, num_holding, sizeof s.num_holding);
-  s.material[0] = Material;
-  s.material[1] = Material_outgoing;
-  s.material[2] = white_hand_value;
-  s.material[3] = black_hand_value;
-}
+void save_position(BoardSnapshot& s) { s = pos; }
 
 void load_position(const BoardSnapshot& s) {
-  std::memcpy(board, s.board, sizeof s.board);
-  std::memcpy(moved, s.moved, sizeof s.moved);
-  std::memcpy(piece_list, s.piece_list, sizeof s.piece_list);
-  std::memcpy(piece_index, s.piece_index, sizeof s.piece_index);
-  std::memcpy(is_promoted, s.is_promoted, sizeof s.is_promoted);
-  slots_used = s.slots_used;
-  piece_count = s.piece_count;
-  white_to_move = s.white_to_move;
-  white_king_square = s.white_king_square;
-  black_king_square = s.black_king_square;
-  ep_square = s.ep_square;
-  fifty = s.fifty;
-  hash = s.hash;
-  hold_hash = s.hold_hash;
-  std::memcpy(holding, s.holding, sizeof s.holding);
-  std::memcpy(num_holding, s.num_holding, sizeof s.num_holding);
-  Material = s.material[0];
-  Material_outgoing = s.material[1];
-  white_hand_value = s.material[2];
-  black_hand_value = s.material[3];
-  std::memset(ghost_holding, 0, sizeof ghost_holding);
+  pos = s;
+  std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
   ply = 0;
   loudnesses = 0;
 }
@@ -132,9 +92,7 @@ void Bughouse::reset() {
   position_code_init();
   for (int b = 0; b < 2; ++b) {
     init_game();
-    std::memset(holding, 0, sizeof holding);
-    std::memset(num_holding, 0, sizeof num_holding);
-    hold_hash = HOLD_HASH_START;
+    empty_hands();
     ply = 0;
     save_position(snap_[b]);
     plies_[b] = 0;
@@ -145,9 +103,7 @@ void Bughouse::load(int b) const { load_position(snap_[b]); }
 
 void Bughouse::set_position(int b, const char* fen) {
   load(b);
-  std::memset(holding, 0, sizeof holding);
-  std::memset(num_holding, 0, sizeof num_holding);
-  hold_hash = HOLD_HASH_START;
+  empty_hands();
   set_board(fen);
   ply = 0;
   save_position(snap_[b]);
@@ -167,10 +123,10 @@ MoveEffect Bughouse::play(int b, const Move& m) {
   } else if (m.ep_flag) {
     effect.captured = m.captured_piece;
     effect.sent = m.captured_piece;
-  } else if (board[m.to_square] != empty_square) {
-    const int32_t victim = board[m.to_square];
+  } else if (pos.board[m.to_square] != empty_square) {
+    const int32_t victim = pos.board[m.to_square];
     effect.captured = victim;
-    const bool promoted = is_promoted[piece_index[m.to_square]] != 0;
+    const bool promoted = pos.is_promoted[pos.piece_index[m.to_square]] != 0;
     effect.sent = promoted ? pawn_of(victim) : victim;
   }
   Move one[1] = {m};
@@ -204,7 +160,7 @@ bool checkmated(MateRule rule) {
   if (rule == MateRule::engine) return true;
   // A piece dropped between checker and king would answer any check that a
   // drop can block; a knight may stand on every square.
-  const int side = white_to_move ? 0 : 1;
+  const int side = pos.white_to_move ? 0 : 1;
   const int32_t knight = white_knight + side;
   add_to_hand(knight, side);
   const bool blockable = has_legal_move();

@@ -26,25 +26,8 @@ enum class MateRule {
 
 enum class BoardStatus { playing, checkmate, stalemate };
 
-struct BoardSnapshot {
-  int32_t board[BOARD_SQUARES];
-  int32_t moved[BOARD_SQUARES];
-  int32_t piece_list[PIECE_SLOTS];
-  int32_t piece_index[BOARD_SQUARES];
-  int32_t is_promoted[PIECE_SLOTS];
-  uint64_t slots_used;
-  int32_t piece_count;
-  int32_t white_to_move;
-  int32_t white_king_square;
-  int32_t black_king_square;
-  int32_t ep_square;
-  int32_t fifty;
-  uint32_t hash;
-  uint32_t hold_hash;
-  int32_t holding[2][16];
-  int32_t num_holding[2];
-  int32_t material[4];
-};
+// A board of the match, kept while the other board is in the global position.
+using BoardSnapshot = Position;
 
 // Once per program: keys and material tables the position code needs.
 void position_code_init();

@@ -53,7 +53,7 @@ bool matches(const Pattern& p, const Move& m) {
   }
   if (m.from_square == 0 || m.to_square != p.to) return false;
   if (p.from && m.from_square != p.from) return false;
-  if (p.piece && kind_letter(board[m.from_square]) != p.piece) return false;
+  if (p.piece && kind_letter(pos.board[m.from_square]) != p.piece) return false;
   if (p.from_file && file_of[m.from_square] != p.from_file) return false;
   if (p.from_rank && rank_of[m.from_square] != p.from_rank) return false;
   const char promo = m.promoted_piece ? kind_letter(m.promoted_piece) : 0;
@@ -165,8 +165,8 @@ std::string san_text(const Move& m, const Move* legal, int n, MateRule rule) {
   } else if (m.castle_flag == 2 || m.castle_flag == 4) {
     s = "O-O-O";
   } else {
-    const int32_t piece = board[from];
-    const bool capture = board[to] != empty_square || m.ep_flag;
+    const int32_t piece = pos.board[from];
+    const bool capture = pos.board[to] != empty_square || m.ep_flag;
     if (kind_letter(piece) == 'P') {
       if (capture) s = std::string{file_char(from), 'x'};
       s += square_text(to);
@@ -175,7 +175,7 @@ std::string san_text(const Move& m, const Move* legal, int n, MateRule rule) {
       bool other = false, same_file = false, same_rank = false;
       for (int i = 0; i < n; ++i) {
         const Move& c = legal[i];
-        if (c.to_square != to || c.from_square == 0 || c.from_square == from || board[c.from_square] != piece) continue;
+        if (c.to_square != to || c.from_square == 0 || c.from_square == from || pos.board[c.from_square] != piece) continue;
         other = true;
         if (file_of[c.from_square] == file_of[from]) same_file = true;
         if (rank_of[c.from_square] == rank_of[from]) same_rank = true;

@@ -7,10 +7,10 @@ namespace {
 // The first piece met along direction D from the square next to `square`.
 template <int D>
 inline int32_t first_on_ray(int32_t n) {
-  int32_t v = board[n];
+  int32_t v = pos.board[n];
   while (v == empty_square) {
     n += D;
-    v = board[n];
+    v = pos.board[n];
   }
   return v;
 }
@@ -20,7 +20,7 @@ inline int32_t first_on_ray(int32_t n) {
 // attacker's pawns capture along this direction towards `square`.
 template <int D, bool PAWN_HERE, int32_t PAWN, int32_t KING, int32_t BISHOP, int32_t QUEEN>
 inline bool diagonal(int32_t square) {
-  const int32_t v = board[square + D];
+  const int32_t v = pos.board[square + D];
   if (v == PAWN) return PAWN_HERE;
   if (v == KING) return true;
   if (v == off_board) return false;
@@ -30,7 +30,7 @@ inline bool diagonal(int32_t square) {
 
 template <int D, int32_t KING, int32_t ROOK, int32_t QUEEN>
 inline bool line(int32_t square) {
-  const int32_t v = board[square + D];
+  const int32_t v = pos.board[square + D];
   if (v == KING) return true;
   if (v == off_board) return false;
   const int32_t w = v == empty_square ? first_on_ray<D>(square + 2 * D) : v;
@@ -47,8 +47,8 @@ int32_t attacked_by(int32_t square) {
   if (diagonal<11, !BY_WHITE, P, K, B, Q>(square) || diagonal<-11, BY_WHITE, P, K, B, Q>(square) ||
       diagonal<13, !BY_WHITE, P, K, B, Q>(square) || diagonal<-13, BY_WHITE, P, K, B, Q>(square))
     return 1;
-  if (board[square + 10] == N || board[square - 10] == N || board[square + 14] == N || board[square - 14] == N ||
-      board[square + 23] == N || board[square - 23] == N || board[square + 25] == N || board[square - 25] == N)
+  if (pos.board[square + 10] == N || pos.board[square - 10] == N || pos.board[square + 14] == N || pos.board[square - 14] == N ||
+      pos.board[square + 23] == N || pos.board[square - 23] == N || pos.board[square + 25] == N || pos.board[square - 25] == N)
     return 1;
   return line<12, K, R, Q>(square) || line<-12, K, R, Q>(square) || line<1, K, R, Q>(square) ||
          line<-1, K, R, Q>(square);
@@ -60,12 +60,12 @@ int32_t is_attacked(int32_t square, int32_t by_white) {
   return by_white ? attacked_by<true>(square) : attacked_by<false>(square);
 }
 
-int32_t in_check() { return white_to_move ? attacked_by<false>(white_king_square) : attacked_by<true>(black_king_square); }
+int32_t in_check() { return pos.white_to_move ? attacked_by<false>(pos.white_king_square) : attacked_by<true>(pos.black_king_square); }
 
 int32_t check_legal(const Move* list, int i) {
   switch (list[i].castle_flag) {
     case 0:
-      return white_to_move ? !attacked_by<true>(black_king_square) : !attacked_by<false>(white_king_square);
+      return pos.white_to_move ? !attacked_by<true>(pos.black_king_square) : !attacked_by<false>(pos.white_king_square);
     case 1:
       return !attacked_by<false>(30) && !attacked_by<false>(31) && !attacked_by<false>(32);
     case 2:

@@ -98,9 +98,9 @@ bool set_board(const char* text) {
   }
   if (white_kings != 1 || black_kings != 1) return false;
 
-  int32_t side = white_to_move;
-  int32_t castle[6] = {moved[30], moved[33], moved[26], moved[114], moved[117], moved[110]};
-  int32_t ep = ep_square;
+  int32_t side = pos.white_to_move;
+  int32_t castle[6] = {pos.moved[30], pos.moved[33], pos.moved[26], pos.moved[114], pos.moved[117], pos.moved[110]};
+  int32_t ep = pos.ep_square;
   p = skip_blanks(p);
   if (!field_end(*p)) {
     side = *p == 'w' ? 1 : 0;
@@ -128,22 +128,22 @@ bool set_board(const char* text) {
     }
   }
 
-  for (int s = 0; s < BOARD_SQUARES; ++s) board[s] = nb[s];
-  for (int s = 0; s < PIECE_SLOTS; ++s) is_promoted[s] = 0;
-  white_king_square = wk;
-  black_king_square = bk;
-  white_to_move = side;
-  moved[30] = castle[0];
-  moved[33] = castle[1];
-  moved[26] = castle[2];
-  moved[114] = castle[3];
-  moved[117] = castle[4];
-  moved[110] = castle[5];
-  ep_square = ep;
+  for (int s = 0; s < BOARD_SQUARES; ++s) pos.board[s] = nb[s];
+  for (int s = 0; s < PIECE_SLOTS; ++s) pos.is_promoted[s] = 0;
+  pos.white_king_square = wk;
+  pos.black_king_square = bk;
+  pos.white_to_move = side;
+  pos.moved[30] = castle[0];
+  pos.moved[33] = castle[1];
+  pos.moved[26] = castle[2];
+  pos.moved[114] = castle[3];
+  pos.moved[117] = castle[4];
+  pos.moved[110] = castle[5];
+  pos.ep_square = ep;
   book_line_moves = OUT_OF_BOOK;
   if (hands_begin) set_hands_from_fen(hands_begin, hands_end);
   rebuild_piece_list();
-  hash = compute_hash();
+  pos.hash = compute_hash();
   return true;
 }
 

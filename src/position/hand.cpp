@@ -3,15 +3,12 @@
 #include <cstring>
 
 #include "eval/ecache.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/output.h"
 #include "position/position.h"
 
 namespace quarlo {
 
-int32_t holding[2][HAND_CODES];
-int32_t num_holding[2];
-int32_t ghost_holding[2][HAND_CODES];
 bool new_game_hands = false;
 
 const int32_t swap_colour[13] = {0, 2, 1, 4, 3, 0, 0, 8, 7, 10, 9, 12, 11};
@@ -37,33 +34,37 @@ int32_t piece_from_letter(char letter, int side) {
 
 void add_to_hand(int32_t code, int side) {
   if (!hand_code(code)) return;
-  int32_t c = holding[side][code];
+  int32_t c = pos.holding[side][code];
   if (c >= MAX_HAND_COUNT) return;  // beyond what the key table can key
-  holding[side][code] = c + 1;
-  num_holding[side] += 1;
-  hold_hash ^= zobrist[code][c + 1];
+  pos.holding[side][code] = c + 1;
+  pos.num_holding[side] += 1;
+  pos.hold_hash ^= zobrist[code][c + 1];
 }
 
 void remove_from_hand(int32_t code, int side) {
   if (!hand_code(code)) return;
-  int32_t c = holding[side][code];
+  int32_t c = pos.holding[side][code];
   if (c <= 0) return;  // a ghost piece may already have been dropped
-  hold_hash ^= zobrist[code][c];
-  holding[side][code] = c - 1;
-  num_holding[side] -= 1;
+  pos.hold_hash ^= zobrist[code][c];
+  pos.holding[side][code] = c - 1;
+  pos.num_holding[side] -= 1;
+}
+
+void empty_hands() {
+  std::memset(pos.holding, 0, sizeof pos.holding);
+  std::memset(pos.num_holding, 0, sizeof pos.num_holding);
+  pos.hold_hash = HOLD_HASH_START;
 }
 
 void reset_hands_to_ghosts() {
-  std::memset(holding, 0, sizeof holding);
-  std::memset(num_holding, 0, sizeof num_holding);
-  hold_hash = HOLD_HASH_START;
-  white_hand_value = 0;
-  black_hand_value = 0;
+  empty_hands();
+  pos.white_hand_value = 0;
+  pos.black_hand_value = 0;
   ecache_reset();
   new_game_hands = false;
   for (int side = 0; side < 2; ++side)
     for (int code = 0; code < HAND_CODES; ++code)
-      for (int k = 0; k < ghost_holding[side][code]; ++k) add_to_hand(code, side);
+      for (int k = 0; k < pos.ghost_holding[side][code]; ++k) add_to_hand(code, side);
 }
 
 void parse_holding(const char* text) {
@@ -95,30 +96,30 @@ void set_hands_from_fen(const char* begin, const char* end) {
 }
 
 void print_holdings() {
-  out("WP: %d WR: %d WB: %d WN: %d WQ: %d\n", holding[0][white_pawn], holding[0][white_rook],
-      holding[0][white_bishop], holding[0][white_knight], holding[0][white_queen]);
-  out("BP: %d BR: %d BB: %d BN: %d BQ: %d\n", holding[1][black_pawn], holding[1][black_rook],
-      holding[1][black_bishop], holding[1][black_knight], holding[1][black_queen]);
+  out("WP: %d WR: %d WB: %d WN: %d WQ: %d\n", pos.holding[0][white_pawn], pos.holding[0][white_rook],
+      pos.holding[0][white_bishop], pos.holding[0][white_knight], pos.holding[0][white_queen]);
+  out("BP: %d BR: %d BB: %d BN: %d BQ: %d\n", pos.holding[1][black_pawn], pos.holding[1][black_rook],
+      pos.holding[1][black_bishop], pos.holding[1][black_knight], pos.holding[1][black_queen]);
 }
 
 uint32_t compute_hold_hash() {
   uint32_t h = HOLD_HASH_START;
   for (int side = 0; side < 2; ++side)
     for (int code = 0; code < HAND_CODES; ++code)
-      for (int32_t k = 1; k <= holding[side][code] && k <= MAX_HAND_COUNT; ++k) h ^= zobrist[code][k];
+      for (int32_t k = 1; k <= pos.holding[side][code] && k <= MAX_HAND_COUNT; ++k) h ^= zobrist[code][k];
   return h;
 }
 
 void place_new_game_pawn(int32_t engine_color) {
   if (!new_game_hands) return;
-  std::memset(holding, 0, sizeof holding);
-  std::memset(num_holding, 0, sizeof num_holding);
+  std::memset(pos.holding, 0, sizeof pos.holding);
+  std::memset(pos.num_holding, 0, sizeof pos.num_holding);
   if (engine_color == 1) {
-    holding[1][black_pawn] = 1;
-    num_holding[1] = 1;
+    pos.holding[1][black_pawn] = 1;
+    pos.num_holding[1] = 1;
   } else {
-    holding[0][white_pawn] = 1;
-    num_holding[0] = 1;
+    pos.holding[0][white_pawn] = 1;
+    pos.num_holding[0] = 1;
   }
 }
 

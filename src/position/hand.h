@@ -2,13 +2,9 @@
 #pragma once
 #include <cstdint>
 
+#include "position/position.h"
+
 namespace quarlo {
-
-constexpr int HAND_CODES = 16;
-
-extern int32_t holding[2][HAND_CODES];
-extern int32_t num_holding[2];
-extern int32_t ghost_holding[2][HAND_CODES];
 
 extern const int32_t swap_colour[13];
 extern const int32_t demote[13];
@@ -20,6 +16,8 @@ extern bool new_game_hands;
 int32_t piece_from_letter(char letter, int side);
 void add_to_hand(int32_t code, int side);
 void remove_from_hand(int32_t code, int side);
+// Empty both hands (counts and hand key; the hand values are left).
+void empty_hands();
 // Empty both hands, then put the ghost pieces in (hand key kept right).
 void reset_hands_to_ghosts();
 void parse_holding(const char* text);

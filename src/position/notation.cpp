@@ -66,15 +66,15 @@ void move_to_coord(char* buffer, const Move& m) {
 }
 
 void move_to_san(char* buffer, const Move& m) {
-  const int32_t saved_ep = ep_square;
+  const int32_t saved_ep = pos.ep_square;
   const int32_t from = m.from_square;
   const int32_t to = m.to_square;
-  const bool occupied = board[to] != empty_square;
+  const bool occupied = pos.board[to] != empty_square;
   int n;
   if (from == 0) {
     n = std::snprintf(buffer, MOVE_TEXT_SIZE, "%c@%c%d", code_letter(san_letter, m.promoted_piece), file_char(to),
                       rank_of[to]);
-  } else if (is_pawn(board[from])) {
+  } else if (is_pawn(pos.board[from])) {
     if (occupied || m.ep_flag) {
       if (m.promoted_piece)
         n = std::snprintf(buffer, MOVE_TEXT_SIZE, "%cx%c%d=%c", file_char(from), file_char(to), rank_of[to],
@@ -93,7 +93,7 @@ void move_to_san(char* buffer, const Move& m) {
   } else if (m.castle_flag == 2 || m.castle_flag == 4) {
     n = std::snprintf(buffer, MOVE_TEXT_SIZE, "O-O-O");
   } else {
-    const int32_t piece = board[from];
+    const int32_t piece = pos.board[from];
     const char letter = code_letter(san_letter, piece);
     int32_t saved_loud = loudnesses;
     loudnesses = 0;
@@ -103,7 +103,7 @@ void move_to_san(char* buffer, const Move& m) {
     int32_t other = 0;
     for (int i = 0; i < count; ++i) {
       const Move& c = san_list[i];
-      if (c.to_square != to || c.from_square == from || c.from_square == 0 || board[c.from_square] != piece) continue;
+      if (c.to_square != to || c.from_square == from || c.from_square == 0 || pos.board[c.from_square] != piece) continue;
       make(san_list, i);
       bool legal = check_legal(san_list, i);
       unmake(san_list, i);
@@ -124,7 +124,7 @@ void move_to_san(char* buffer, const Move& m) {
                         rank_of[to]);
     }
   }
-  ep_square = saved_ep;
+  pos.ep_square = saved_ep;
 
   Move one[1] = {m};
   make(one, 0);

@@ -1,8 +1,12 @@
-// The one position the engine works on: board, piece list, side to move,
-// castling counters, en passant, fifty-move counter, ply, undo stack, keys.
+// The position as one value: board, piece lists, pieces in hand and ghost
+// pieces, the material counters that make and unmake keep, side to move,
+// castling counters, en passant, fifty-move counter and keys; the one
+// instance the engine plays on, and beside it the ply and the undo stack of
+// the moves made on it.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace quarlo {
 
@@ -33,6 +37,8 @@ constexpr int ZOBRIST_ROWS = 17;
 // Hands are keyed by count (column k for the k-th piece), so a count beyond
 // the last column cannot be keyed.
 constexpr int MAX_HAND_COUNT = BOARD_SQUARES - 1;
+// Hand counts are indexed by piece code.
+constexpr int HAND_CODES = 16;
 // Bound on the records gen can produce: at most 27 targets for each piece of
 // the side to move and 5 drop kinds per empty square, over 64 squares.
 constexpr int MAX_MOVES = 2048;
@@ -65,7 +71,6 @@ struct UndoRecord {
   int32_t saved_fifty;
 };
 
-extern int32_t board[BOARD_SQUARES];
 namespace detail {
 constexpr std::array<int32_t, BOARD_SQUARES> coord_table(bool want_file) {
   std::array<int32_t, BOARD_SQUARES> t{};
@@ -78,31 +83,54 @@ constexpr std::array<int32_t, BOARD_SQUARES> coord_table(bool want_file) {
 inline constexpr std::array<int32_t, BOARD_SQUARES> file_of = detail::coord_table(true);
 inline constexpr std::array<int32_t, BOARD_SQUARES> rank_of = detail::coord_table(false);
 
-extern int32_t piece_list[PIECE_SLOTS];
-extern int32_t piece_index[BOARD_SQUARES];
-extern int32_t piece_count;
-extern int32_t is_promoted[PIECE_SLOTS];
-// Bit k-1 is set while slot k is used: a drop finds the lowest free slot at once.
-extern uint64_t slots_used;
+struct Position {
+  // Bit k-1 is set while slot k is used: a drop finds the lowest free slot at once.
+  uint64_t slots_used;
+  int32_t board[BOARD_SQUARES];
+  // Times each square's piece has moved (castling rights).
+  int32_t moved[BOARD_SQUARES];
+  int32_t piece_list[PIECE_SLOTS];
+  int32_t piece_index[BOARD_SQUARES];
+  int32_t piece_count;
+  int32_t is_promoted[PIECE_SLOTS];
 
-extern int32_t white_to_move;
-extern int32_t white_king_square;
-extern int32_t black_king_square;
-extern int32_t moved[BOARD_SQUARES];
-extern int32_t ep_square;
-extern int32_t fifty;
+  int32_t holding[2][HAND_CODES];
+  int32_t num_holding[2];
+  // Pieces the partner has announced, counted in the hands before they come.
+  int32_t ghost_holding[2][HAND_CODES];
+
+  int32_t Material;
+  int32_t Material_outgoing;
+  int32_t white_hand_value;
+  int32_t black_hand_value;
+
+  int32_t white_to_move;
+  int32_t white_king_square;
+  int32_t black_king_square;
+  int32_t ep_square;
+  int32_t fifty;
+
+  uint32_t hash;
+  uint32_t hold_hash;
+};
+
+// No padding: two positions are equal exactly when their bytes are.
+static_assert(std::has_unique_object_representations_v<Position>);
+
+extern Position pos;
 extern int32_t ply;
 extern UndoRecord undo_stack[MAX_PLY];
 
 extern uint32_t zobrist[ZOBRIST_ROWS][BOARD_SQUARES];
-extern uint32_t hash;
-extern uint32_t hold_hash;
 
 // The engine's pseudo-random generator (fixed: the position keys depend on it).
 void seed_random(uint32_t s);
 int32_t random_next();
 
 void init_zobrist();
+// Empty board, hands, ghosts and counters, White to move, keys of the empty
+// position; the piece lists match the empty board.
+void clear_position();
 void init_game();
 void rebuild_piece_list();
 uint32_t compute_hash();

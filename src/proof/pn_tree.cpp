@@ -64,7 +64,7 @@ int count_legal(int stop_at) {
 
 bool repeats_on_path() {
   for (int p = 1; p < ply; ++p)
-    if (path_keys[p] == hash) return true;
+    if (path_keys[p] == pos.hash) return true;
   return false;
 }
 }  // namespace
@@ -97,10 +97,10 @@ ProofNode& proof_node(uint32_t offset) { return *std::launder(reinterpret_cast<P
 
 uint32_t proof_child(const ProofNode& n, int k) { return slots(n)[k]; }
 
-bool attacker_to_move() { return (white_to_move ? 0 : 1) == root_to_move; }
+bool attacker_to_move() { return (pos.white_to_move ? 0 : 1) == root_to_move; }
 
 void evaluate_node(ProofNode& n) {
-  const int32_t ep = ep_square;
+  const int32_t ep = pos.ep_square;
   n.evaluated = 1;
   if (!in_check())
     n.value = PN_OPEN;
@@ -108,7 +108,7 @@ void evaluate_node(ProofNode& n) {
     n.value = PN_OPEN;
   else
     n.value = attacker_to_move() ? PN_ATTACKER_MATED : PN_DEFENDER_MATED;
-  ep_square = ep;
+  pos.ep_square = ep;
 }
 
 void set_numbers(ProofNode& n) {
@@ -156,9 +156,9 @@ void set_numbers(ProofNode& n) {
     n.proof = n.disproof = PN_UNKNOWN;
     return;
   }
-  const int32_t ep = ep_square;
+  const int32_t ep = pos.ep_square;
   const int32_t m = count_legal(MAX_MOVES);
-  ep_square = ep;
+  pos.ep_square = ep;
   const int32_t d = ply / 6;
   if (m == 0) {
     n.proof = n.disproof = 1;
@@ -173,7 +173,7 @@ void set_numbers(ProofNode& n) {
 
 void expand_node(uint32_t offset) {
   // The children test their repetitions against this position too.
-  path_keys[ply] = hash;
+  path_keys[ply] = pos.hash;
   gen(expand_list);
   const int n = numb_moves;
   ProofNode& parent = proof_node(offset);
@@ -228,11 +228,11 @@ bool proof_tree_begin() {
   proof_iterations = 0;
   proof_highest_ply = 0;
   saved_ply = ply;
-  saved_ep = ep_square;
+  saved_ep = pos.ep_square;
   saved_loudnesses = loudnesses;
   loudnesses = 0;
   ply = 1;
-  root_to_move = white_to_move ? 0 : 1;
+  root_to_move = pos.white_to_move ? 0 : 1;
   std::memset(path_keys, 0, sizeof path_keys);
   ProofNode& root = proof_node(PROOF_ROOT);
   std::memset(&root, 0, sizeof root);
@@ -246,7 +246,7 @@ bool proof_tree_begin() {
 void proof_iterate() {
   uint32_t offset = PROOF_ROOT;
   while (proof_node(offset).expanded) {
-    path_keys[ply] = hash;
+    path_keys[ply] = pos.hash;
     offset = most_proving_child(proof_node(offset));
     make(&proof_node(offset).move, 0);
     if (ply > proof_highest_ply) proof_highest_ply = ply;
@@ -265,7 +265,7 @@ void proof_iterate() {
 void proof_tree_end() {
   proof_arena_close();
   ply = saved_ply;
-  ep_square = saved_ep;
+  pos.ep_square = saved_ep;
   loudnesses = saved_loudnesses;
 }
 

@@ -72,7 +72,7 @@ void prove() {
   if (!proof_tree_begin()) return;
   ProofNode& root = proof_node(PROOF_ROOT);
   if (root.value == PN_ATTACKER_MATED) {
-    game_state = white_to_move ? 2 : 3;
+    game_state = pos.white_to_move ? 2 : 3;
     proof_tree_end();
     return;
   }

@@ -69,8 +69,8 @@ constexpr Offset BN_CHECK[] = {{23, 10400},  {25, 10399},  {10, 10398},  {14, 10
 
 int32_t drop_score(const Move& m) {
   const int32_t t = m.to_square;
-  const int32_t e = t - black_king_square;
-  const int32_t d = t - white_king_square;
+  const int32_t e = t - pos.black_king_square;
+  const int32_t d = t - pos.white_king_square;
   switch (m.promoted_piece) {
     case white_pawn: return first_match(WP_DROP, e);
     case black_pawn: return first_match(BP_DROP, d);
@@ -83,17 +83,17 @@ int32_t drop_score(const Move& m) {
     case white_queen: {
       int32_t s = first_match(WQ_DROP, e);
       if (s) return s;
-      const int32_t k = black_king_square;
-      if (e == -2 && board[k - 1] == empty_square && board[k - 13] == empty_square) return 60200;
-      if (e == 2 && board[k + 1] == empty_square && board[k + 13] == empty_square) return 60199;
+      const int32_t k = pos.black_king_square;
+      if (e == -2 && pos.board[k - 1] == empty_square && pos.board[k - 13] == empty_square) return 60200;
+      if (e == 2 && pos.board[k + 1] == empty_square && pos.board[k + 13] == empty_square) return 60199;
       return 0;
     }
     case black_queen: {
       int32_t s = first_match(BQ_DROP, d);
       if (s) return s;
-      const int32_t k = white_king_square;
-      if (d == -2 && board[k - 1] == empty_square && board[k - 13] == empty_square) return 60200;
-      if (d == 2 && board[k + 1] == empty_square && board[k + 13] == empty_square) return 60199;
+      const int32_t k = pos.white_king_square;
+      if (d == -2 && pos.board[k - 1] == empty_square && pos.board[k - 13] == empty_square) return 60200;
+      if (d == 2 && pos.board[k + 1] == empty_square && pos.board[k + 13] == empty_square) return 60199;
       return 0;
     }
     default: return 0;
@@ -114,12 +114,12 @@ int32_t capture_check_bonus(int32_t mover, int32_t e, int32_t d) {
 
 inline bool black_guard(int32_t square) {
   if (square < 0 || square >= BOARD_SQUARES) return false;
-  return board[square] == black_bishop || board[square] == black_queen;
+  return pos.board[square] == black_bishop || pos.board[square] == black_queen;
 }
 
 // Bonus of every board move for landing next to the enemy king.
 int32_t near_king_bonus(int32_t mover, int32_t e, int32_t d) {
-  const int32_t bk = black_king_square, wk = white_king_square;
+  const int32_t bk = pos.black_king_square, wk = pos.white_king_square;
   switch (mover) {
     case white_knight: case white_rook:
       if (e == -11 && black_guard(bk - 22)) return 70100;
@@ -160,7 +160,7 @@ inline int64_t history_and_killers(const Move& m, int32_t at_ply) {
 inline int32_t clamp_score(int64_t s) { return s > INT32_MAX ? INT32_MAX : static_cast<int32_t>(s); }
 
 inline int32_t mvv_lva(const Move& m) {
-  return mvv_value[m.captured_piece] - lva_rank[board[m.from_square]] + CAPTURE_BASE;
+  return mvv_value[m.captured_piece] - lva_rank[pos.board[m.from_square]] + CAPTURE_BASE;
 }
 
 void trace_order(const Move* moves, const int32_t* scores, int count) {
@@ -196,9 +196,9 @@ void order_moves(const Move* moves, int32_t* scores, int count, int hash_index) 
       if (m.from_square == 0) {
         s = drop_score(m);
       } else {
-        const int32_t mover = board[m.from_square];
-        const int32_t e = m.to_square - black_king_square;
-        const int32_t d = m.to_square - white_king_square;
+        const int32_t mover = pos.board[m.from_square];
+        const int32_t e = m.to_square - pos.black_king_square;
+        const int32_t d = m.to_square - pos.white_king_square;
         if (m.captured_piece != empty_square) {
           s = mvv_lva(m);
           const bool white_mover = (mover & 1) != 0;

@@ -4,7 +4,7 @@
 
 #include "eval/ecache.h"
 #include "eval/eval.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/output.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
@@ -25,11 +25,11 @@ constexpr int PREFETCH_LIMIT = 16;
 // drops, no castling), so that its table entry can be fetched early.
 uint32_t key_after(const Move& m) {
   const int32_t from = m.from_square, to = m.to_square;
-  const int32_t piece = board[from];
-  uint32_t h = hash ^ zobrist[piece][from];
+  const int32_t piece = pos.board[from];
+  uint32_t h = pos.hash ^ zobrist[piece][from];
   if (m.ep_flag) {
     const int32_t taken = (piece & 1) ? to - 12 : to + 12;
-    return h ^ zobrist[piece][to] ^ zobrist[board[taken]][taken];
+    return h ^ zobrist[piece][to] ^ zobrist[pos.board[taken]][taken];
   }
   h ^= zobrist[m.promoted_piece ? m.promoted_piece : piece][to];
   if (m.captured_piece != empty_square) h ^= zobrist[m.captured_piece][to];

@@ -76,7 +76,7 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
     const Move& m = list[i];
     make(list, i);
     if (DebugRun) trace_text("\n sr_move[%s]", m);
-    key_history[game_ply + ply - 1] = hash;
+    key_history[game_ply + ply - 1] = pos.hash;
     if (!check_legal(list, i)) {
       unmake(list, i);
       continue;
@@ -150,14 +150,14 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
   if (!any_legal) {
     if (!background_search) {
       const int32_t chk = in_check();
-      if (white_to_move && chk)
+      if (pos.white_to_move && chk)
         game_state = 2;
-      else if (!white_to_move && chk)
+      else if (!pos.white_to_move && chk)
         game_state = 3;
       else
         game_state = 1;
     }
-  } else if (!background_search && fifty > 100) {
+  } else if (!background_search && pos.fifty > 100) {
     pv_length[1] = 0;
     game_state = 4;
     root_score = 0;

@@ -7,7 +7,7 @@
 #include "driver/partner_state.h"
 #include "eval/ecache.h"
 #include "eval/eval.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "position/attack.h"
@@ -73,9 +73,9 @@ bool legal_after(const Move* list, int i, int32_t was_in_check) {
   const Move& m = list[i];
   if (was_in_check || m.castle_flag || m.ep_flag) return check_legal(list, i) != 0;
   if (m.from_square == 0) return true;
-  const int32_t mover = board[m.to_square];
+  const int32_t mover = pos.board[m.to_square];
   if (mover == white_king || mover == black_king) return check_legal(list, i) != 0;
-  const int32_t king = white_to_move ? black_king_square : white_king_square;
+  const int32_t king = pos.white_to_move ? pos.black_king_square : pos.white_king_square;
   const int32_t df = file_of[m.from_square] - file_of[king];
   const int32_t dr = rank_of[m.from_square] - rank_of[king];
   if (df == 0 || dr == 0 || df == dr || df == -dr) return check_legal(list, i) != 0;
@@ -114,7 +114,7 @@ bool piece_attacks(int32_t piece, int32_t s, int32_t k) {
   if (!((line && is_line_slider(piece)) || (diagonal && is_diagonal_slider(piece)))) return false;
   const int32_t step = 12 * sign(dr) + sign(df);
   int32_t n = s + step;
-  while (n != k && board[n] == empty_square) n += step;
+  while (n != k && pos.board[n] == empty_square) n += step;
   return n == k;
 }
 
@@ -127,8 +127,8 @@ bool attacked_through(int32_t k, int32_t from, bool white) {
   if (!line && df != dr && df != -dr) return false;
   const int32_t step = 12 * sign(dr) + sign(df);
   int32_t n = k + step;
-  while (board[n] == empty_square) n += step;
-  const int32_t p = board[n];
+  while (pos.board[n] == empty_square) n += step;
+  const int32_t p = pos.board[n];
   if (!is_piece(p) || ((p & 1) != 0) != white) return false;
   return line ? is_line_slider(p) : is_diagonal_slider(p);
 }
@@ -138,9 +138,9 @@ bool attacked_through(int32_t k, int32_t from, bool white) {
 bool move_gives_check(const Move& m) {
   if (m.castle_flag || m.ep_flag) return in_check() != 0;
   const int32_t to = m.to_square;
-  const int32_t piece = board[to];
+  const int32_t piece = pos.board[to];
   const bool white = (piece & 1) != 0;
-  const int32_t k = white ? black_king_square : white_king_square;
+  const int32_t k = white ? pos.black_king_square : pos.white_king_square;
   if (piece_attacks(piece, to, k)) return true;
   return m.from_square != 0 && attacked_through(k, m.from_square, white);
 }
@@ -175,22 +175,22 @@ void update_pv(int at, const Move& move) {
 }
 
 int32_t is_draw() {
-  const int32_t n = game_ply, p = ply, f = fifty;
+  const int32_t n = game_ply, p = ply, f = pos.fifty;
   if (f >= 4) {
     const int32_t low = n > n + p - f - 1 ? n : n + p - f - 1;
     for (int32_t i = n + p - 3; i >= 0 && i >= low; i -= 2)
-      if (key_history[i] == hash) return 1;
+      if (key_history[i] == pos.hash) return 1;
   }
   if (f >= 6) {
     int count = 0;
     for (int32_t i = n - (p % 2) - 1; i >= 0 && i >= n + p - f - 1; i -= 2)
-      if (key_history[i] == hash && ++count >= 2) return 1;
+      if (key_history[i] == pos.hash && ++count >= 2) return 1;
   }
   return 0;
 }
 
 int32_t count_attackers(int32_t square, int32_t side) {
-  if (board[square] == off_board) return 0;
+  if (pos.board[square] == off_board) return 0;
   const int32_t c = side ? 0 : 1;
   const int32_t pawn = white_pawn + c, knight = white_knight + c, king = white_king + c;
   const int32_t bishop = white_bishop + c, rook = white_rook + c, queen = white_queen + c;
@@ -200,25 +200,25 @@ int32_t count_attackers(int32_t square, int32_t side) {
   static constexpr int JUMPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
   for (int d : LINES) {
     int32_t n = square + d;
-    if (board[n] == king) {
+    if (pos.board[n] == king) {
       ++count;
       break;
     }
-    while (board[n] == empty_square) n += d;
-    if (board[n] == rook || board[n] == queen) ++count;
+    while (pos.board[n] == empty_square) n += d;
+    if (pos.board[n] == rook || pos.board[n] == queen) ++count;
   }
   for (int d : DIAGONALS) {
     int32_t n = square + d;
     const bool pawn_attacks = side ? (d == -11 || d == -13) : (d == 11 || d == 13);
-    if ((board[n] == pawn && pawn_attacks) || board[n] == king) {
+    if ((pos.board[n] == pawn && pawn_attacks) || pos.board[n] == king) {
       ++count;
       break;
     }
-    while (board[n] == empty_square) n += d;
-    if (board[n] == bishop || board[n] == queen) ++count;
+    while (pos.board[n] == empty_square) n += d;
+    if (pos.board[n] == bishop || pos.board[n] == queen) ++count;
   }
   for (int d : JUMPS)
-    if (board[square + d] == knight) ++count;
+    if (pos.board[square + d] == knight) ++count;
   return count;
 }
 
@@ -281,22 +281,22 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
   }
 
   if (!is_null && !in_chk && !threat) {
-    const int32_t saved_ep = ep_square, saved_fifty = fifty;
-    white_to_move ^= 1;
-    ep_square = 0;
+    const int32_t saved_ep = pos.ep_square, saved_fifty = pos.fifty;
+    pos.white_to_move ^= 1;
+    pos.ep_square = 0;
     ++ply;
-    ++fifty;
-    hash ^= NULL_MOVE_KEY;
+    ++pos.fifty;
+    pos.hash ^= NULL_MOVE_KEY;
     // The line below reads this entry in its repetition test.
-    key_history[game_ply + ply - 1] = hash;
+    key_history[game_ply + ply - 1] = pos.hash;
     // Passing cannot give check: the opponent's king was safe here.
     next_in_check = 0;
     const int32_t score = -search(-beta, -beta + 1, depth > 3 ? depth - 3 : depth - 2, 1);
-    hash ^= NULL_MOVE_KEY;
-    fifty = saved_fifty;
+    pos.hash ^= NULL_MOVE_KEY;
+    pos.fifty = saved_fifty;
     --ply;
-    ep_square = saved_ep;
-    white_to_move ^= 1;
+    pos.ep_square = saved_ep;
+    pos.white_to_move ^= 1;
     if (time_exit) return leave(0, " search_ln492 timeexit return(%d)}\n");
     ++NTries;
     if (score >= beta) {
@@ -317,7 +317,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
   bool futility = false;
   int32_t margin = 0;
   if (razor_material && extensions == 0) {
-    const int32_t m = white_to_move ? Material : -Material;
+    const int32_t m = pos.white_to_move ? pos.Material : -pos.Material;
     if (depth == 3 && m + 900 <= alpha && !in_chk) depth = 2;
     if (depth == 2 && m + 500 <= alpha) {
       futility = true;
@@ -344,7 +344,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
       const Move& m = list[i];
       make(list, i);
       if (DebugRun) trace_move("\n search_ln495_move[%s]", m);
-      key_history[game_ply + ply - 1] = hash;
+      key_history[game_ply + ply - 1] = pos.hash;
       if (!legal_after(list, i, in_chk)) {
         unmake(list, i);
         continue;
@@ -376,10 +376,10 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
       }
       const int32_t new_depth = depth - 1 + ext;
       if (new_depth <= 0) {
-        prefetch_quiescent(hash);
-        ecache_prefetch(hash);
+        prefetch_quiescent(pos.hash);
+        ecache_prefetch(pos.hash);
       } else {
-        prefetch_main(hash);
+        prefetch_main(pos.hash);
       }
       ++nodes;
       int32_t score;
@@ -427,7 +427,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
     store_tt(0, alpha_entry, beta, 0, threat_bit, depth);
     return leave(0, " search_ln691 return(%d)}\n");
   }
-  if (fifty > 100) return leave(0, " search_ln685 fifty>100 return(%d)}\n");
+  if (pos.fifty > 100) return leave(0, " search_ln685 fifty>100 return(%d)}\n");
   // Every legal move was skipped without a futility bound: the node has no
   // searched score, so it is scored as it stands rather than as lost.
   if (!searched_any && best_score == -INF) return leave(eval(), " search all_skipped return(%d)}\n");

@@ -9,7 +9,7 @@
 #include "driver/partner_state.h"
 #include "driver/xboard.h"
 #include "eval/ecache.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "platform/output.h"
 #include "position/notation.h"
 #include "search/ordering.h"
@@ -148,7 +148,7 @@ Move think() {
     return book;
   }
 
-  out("Material_outgoing:%d\n", Material_outgoing);
+  out("Material_outgoing:%d\n", pos.Material_outgoing);
   out("root_to_move:%d\n", root_to_move);
 
   if (background_search) {
@@ -173,13 +173,13 @@ Move think() {
   if (!iterate(MAX_ITERATION, &best, &s)) return Move{};
 
   if (!background_search) {
-    if (s == INF - 2) game_state = white_to_move ? 3 : 2;
-    if (s == -(INF - 2)) game_state = white_to_move ? 2 : 3;
+    if (s == INF - 2) game_state = pos.white_to_move ? 3 : 2;
+    if (s == -(INF - 2)) game_state = pos.white_to_move ? 2 : 3;
   }
 
   // While pondering, the score is the opponent's: his troubles are no
   // reason for the engine to sit.
-  const bool own_position = !background_search || white_to_move == comp_color;
+  const bool own_position = !background_search || pos.white_to_move == comp_color;
   if (post_on && xboard_on && !background_search && game_state == 0 && s > MATE_FOUND)
     out("tellics ptell Mate in %d, give him no more pieces.\n", (INF - s) / 2);
   if (own_position && s < -(INF - 4)) {

@@ -32,8 +32,8 @@ void print_head(int32_t score) {
 // a moved piece has left its origin.
 bool is_made(const Move& m) {
   if (is_null_move(m)) return false;
-  if (m.from_square == 0) return board[m.to_square] != empty_square;
-  return board[m.from_square] == empty_square;
+  if (m.from_square == 0) return pos.board[m.to_square] != empty_square;
+  return pos.board[m.from_square] == empty_square;
 }
 
 // Up to six moves of the table beyond the line, each "<SAN> ".

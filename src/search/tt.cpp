@@ -25,8 +25,8 @@ namespace {
 constexpr uint32_t ONMOVE_BIT = 1u;
 constexpr uint32_t THREAT_BIT = 2u;
 
-inline uint32_t slot() { return tt_slot(hash); }
-inline uint32_t side_bit() { return white_to_move ? 0u : 1u; }
+inline uint32_t slot() { return tt_slot(pos.hash); }
+inline uint32_t side_bit() { return pos.white_to_move ? 0u : 1u; }
 
 inline int bound_kind(int32_t score, int32_t alpha, int32_t beta) {
   if (score <= alpha) return TT_UPPER;
@@ -52,7 +52,7 @@ inline uint8_t move_byte(int32_t best) {
 }
 
 inline bool same_position(const TTEntry& e) {
-  return e.hash == hash && e.hold_hash == hold_hash && (e.flags & ONMOVE_BIT) == side_bit();
+  return e.hash == pos.hash && e.hold_hash == pos.hold_hash && (e.flags & ONMOVE_BIT) == side_bit();
 }
 
 TTEntry* obtain(int32_t entries) {
@@ -98,8 +98,8 @@ void store_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best, int32_t 
   e->best = move_byte(best);
   e->flags = side_bit() | ((static_cast<uint32_t>(threat) & 1u) << 1) |
              (static_cast<uint32_t>(bound_kind(score, alpha, beta)) << 2);
-  e->hash = hash;
-  e->hold_hash = hold_hash;
+  e->hash = pos.hash;
+  e->hold_hash = pos.hold_hash;
   e->score = to_table(score);
 }
 
@@ -125,8 +125,8 @@ void qstore_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best) {
   TTEntry& e = tt_quiescent[slot()];
   e.depth = static_cast<int8_t>(move_byte(best));
   e.flags = side_bit() | (static_cast<uint32_t>(bound_kind(score, alpha, beta)) << 1);
-  e.hash = hash;
-  e.hold_hash = hold_hash;
+  e.hash = pos.hash;
+  e.hold_hash = pos.hold_hash;
   e.score = to_table(score);
 }
 

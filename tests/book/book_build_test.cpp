@@ -72,15 +72,15 @@ TEST(BookBuild, CountsPositionsOfTheFirstFortyPliesAndWeedsRareOnes) {
 
   // The board keeps the last replayed position: the mate, not the illegal
   // reply after it; the game record starts afresh there, out of book.
-  const uint32_t built_hash = hash;
-  const int32_t built_side = white_to_move;
+  const uint32_t built_hash = pos.hash;
+  const int32_t built_side = pos.white_to_move;
   EXPECT_EQ(ply, 0);
   EXPECT_EQ(game_ply, 0);
   EXPECT_EQ(key_history[0], built_hash);
   EXPECT_EQ(book_line_moves, OUT_OF_BOOK);
   EXPECT_FALSE(take_back_ply());
   play_game({"e2e3", "e7e5", "d1h5", "b8c6", "f1c4", "g8f6", "h5f7"});
-  EXPECT_EQ(built_hash, hash);
+  EXPECT_EQ(built_hash, pos.hash);
   EXPECT_EQ(built_side, 0);
 
   // Six games give a count of 5 and stay; five (one more game is written in
@@ -102,9 +102,9 @@ TEST(BookBuild, KeyOfBlackToMoveHasBitZeroInverted) {
   engine_once();
   ScratchDir dir;
   play_game({"g1f3"});
-  EXPECT_EQ(book_key(hash, true), hash ^ 1u);
-  EXPECT_EQ(book_key(hash, false), hash);
-  EXPECT_EQ(key_after({"g1f3"}), hash ^ 1u);
+  EXPECT_EQ(book_key(pos.hash, true), pos.hash ^ 1u);
+  EXPECT_EQ(book_key(pos.hash, false), pos.hash);
+  EXPECT_EQ(key_after({"g1f3"}), pos.hash ^ 1u);
 }
 
 TEST(BookBuild, KeyCacheSizeThatIsNoPositiveNumberFallsBackToTheDefault) {

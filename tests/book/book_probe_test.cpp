@@ -53,7 +53,7 @@ TEST(BookProbe, PlaysMovesToPositionsOfTheBuiltBook) {
   build_fixture_book();
   new_game(0);
   learn_hash = 0;
-  const uint32_t start = hash;
+  const uint32_t start = pos.hash;
   Move m;
   EXPECT_EQ(probe(&m), "Move g1f3: 29 times played\nMove e2e4: 5 times played\nBook moves: raw: 2 cut : 2\n");
   EXPECT_TRUE(coord(m) == "g1f3" || coord(m) == "e2e4") << coord(m);
@@ -61,7 +61,7 @@ TEST(BookProbe, PlaysMovesToPositionsOfTheBuiltBook) {
   EXPECT_EQ(learn_hash, start);
   EXPECT_EQ(learn_side, 0);
   EXPECT_EQ(ply, 0);
-  EXPECT_EQ(hash, start);
+  EXPECT_EQ(pos.hash, start);
 
   // With Black to move the key has bit 0 inverted.
   play_game({"e2e4"});
@@ -143,7 +143,7 @@ TEST(BookProbe, MoveThatRepeatsAPositionSwitchesTheBooksOff) {
   ASSERT_LT(earlier, repeat);
   // Book positions for a move tried before it and for one tried after it.
   make(list, earlier);
-  const uint32_t earlier_key = book_key(hash, white_to_move == 0);
+  const uint32_t earlier_key = book_key(pos.hash, pos.white_to_move == 0);
   unmake(list, earlier);
   write_book({{earlier_key, 9}, {key_after({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "e7e5"}), 50}});
   play_game({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"});

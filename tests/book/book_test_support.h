@@ -33,7 +33,7 @@ inline void play_game(std::initializer_list<const char*> moves, int engine_color
 // The book key of the position the moves lead to from the start.
 inline uint32_t key_after(std::initializer_list<const char*> moves) {
   play_game(moves);
-  return book_key(hash, white_to_move == 0);
+  return book_key(pos.hash, pos.white_to_move == 0);
 }
 
 }  // namespace quarlo::testing_books

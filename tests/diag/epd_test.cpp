@@ -116,13 +116,13 @@ TEST_F(EpdRunner, UndoAfterwardsStaysOnTheTestPosition) {
   ASSERT_TRUE(record_move(m, "e2e4"));
   dir.write("suite.epd", MATE_IN_ONE " bm Ra8#;\n");
   run(dir.path() + "/suite.epd", "1");
-  const uint32_t key = hash;
+  const uint32_t key = pos.hash;
   EXPECT_EQ(game_ply, 0);
   output_capture_begin();
   cmd_undo("undo");
   EXPECT_EQ(output_capture_end(), "Move number : 0\n");
-  EXPECT_EQ(hash, key);
-  EXPECT_EQ(board[sq(0, 0)], white_rook);
+  EXPECT_EQ(pos.hash, key);
+  EXPECT_EQ(pos.board[sq(0, 0)], white_rook);
 }
 
 TEST(EpdSession, TestAndProveFromTheCommandLine) {

@@ -25,31 +25,31 @@ void fresh() {
 
 TEST(NewGamePawn, FollowsTheEnginesColourUntilTheHandsChange) {
   fresh();
-  EXPECT_EQ(holding[0][white_pawn], 1);
+  EXPECT_EQ(pos.holding[0][white_pawn], 1);
   say("go");  // White to move: the engine takes White, the pawn goes to Black
   EXPECT_EQ(comp_color, 1);
-  EXPECT_EQ(holding[0][white_pawn], 0);
-  EXPECT_EQ(holding[1][black_pawn], 1);
-  EXPECT_EQ(num_holding[0], 0);
-  EXPECT_EQ(num_holding[1], 1);
-  EXPECT_EQ(hold_hash, HOLD_HASH_START);
+  EXPECT_EQ(pos.holding[0][white_pawn], 0);
+  EXPECT_EQ(pos.holding[1][black_pawn], 1);
+  EXPECT_EQ(pos.num_holding[0], 0);
+  EXPECT_EQ(pos.num_holding[1], 1);
+  EXPECT_EQ(pos.hold_hash, HOLD_HASH_START);
   say("white");  // engine Black again
-  EXPECT_EQ(holding[0][white_pawn], 1);
-  EXPECT_EQ(holding[1][black_pawn], 0);
+  EXPECT_EQ(pos.holding[0][white_pawn], 1);
+  EXPECT_EQ(pos.holding[1][black_pawn], 0);
   say("black");
-  EXPECT_EQ(holding[1][black_pawn], 1);
+  EXPECT_EQ(pos.holding[1][black_pawn], 1);
   // Once the interface has said what the hands are, they stay.
   say("new");
   say("holding [] []");
   say("go");
-  EXPECT_EQ(num_holding[0] + num_holding[1], 0);
+  EXPECT_EQ(pos.num_holding[0] + pos.num_holding[1], 0);
   // And once a move is played.
   say("new");
   force_on = 1;
   say("e2e4");
   say("go");
-  EXPECT_EQ(holding[0][white_pawn], 1);
-  EXPECT_EQ(holding[1][black_pawn], 0);
+  EXPECT_EQ(pos.holding[0][white_pawn], 1);
+  EXPECT_EQ(pos.holding[1][black_pawn], 0);
 }
 
 TEST(GameRecord, UndoRemoveAndTheFullRecord) {
@@ -75,21 +75,21 @@ TEST(GameRecord, UndoRemoveAndTheFullRecord) {
   EXPECT_EQ(ply, 0);
   EXPECT_EQ(say(cycle[k % 4]), std::string("Illegal move: ") + cycle[k % 4] + "\n");
   EXPECT_EQ(game_ply, GAME_RECORD_SIZE - 1);
-  EXPECT_EQ(hash, key_history[game_ply]);
+  EXPECT_EQ(pos.hash, key_history[game_ply]);
   while (game_ply > 1) say("remove");
   say("undo");
-  EXPECT_EQ(hash, compute_hash());
+  EXPECT_EQ(pos.hash, compute_hash());
 }
 
 TEST(SetboardCommand, StartsANewRecordAndKeepsCase) {
   fresh();
   say("e2e4");
   say("setboard 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
-  EXPECT_EQ(board[26], white_rook);  // upper case kept: a White rook
+  EXPECT_EQ(pos.board[26], white_rook);  // upper case kept: a White rook
   EXPECT_EQ(game_ply, 0);
-  EXPECT_EQ(key_history[0], hash);
+  EXPECT_EQ(key_history[0], pos.hash);
   EXPECT_EQ(say("undo"), "Move number : 0\n");
-  EXPECT_EQ(board[26], white_rook);
+  EXPECT_EQ(pos.board[26], white_rook);
 }
 
 TEST(SetboardCommand, RefusesAPositionItCannotPlay) {
@@ -108,12 +108,12 @@ TEST(GameRecord, TakingBackAfterTheSideWasChangedByHand) {
   say("e7e5");
   say("black");  // White was to move; now Black is, without a move
   EXPECT_EQ(say("undo"), "Move number : 2\n");
-  EXPECT_EQ(board[sq(4, 6)], black_pawn);
-  EXPECT_EQ(black_king_square, sq(4, 7));
-  EXPECT_EQ(white_to_move, 0);  // the side that made the move taken back
+  EXPECT_EQ(pos.board[sq(4, 6)], black_pawn);
+  EXPECT_EQ(pos.black_king_square, sq(4, 7));
+  EXPECT_EQ(pos.white_to_move, 0);  // the side that made the move taken back
   say("undo");
-  EXPECT_EQ(hash, compute_hash());
-  EXPECT_EQ(white_to_move, 1);
+  EXPECT_EQ(pos.hash, compute_hash());
+  EXPECT_EQ(pos.white_to_move, 1);
 }
 
 TEST(Dispatch, UnknownWordsAndXboardSilence) {

@@ -9,7 +9,7 @@
 #include "driver/display.h"
 #include "driver/edit.h"
 #include "driver_support.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "position/hand.h"
 #include "search/search_support.h"
 
@@ -21,7 +21,7 @@ class Edit : public ::testing::Test {
  protected:
   void SetUp() override {
     new_game(0);
-    std::memset(ghost_holding, 0, sizeof ghost_holding);
+    std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
     edit_on = 0;
     xboard_on = 0;
     force_on = 1;
@@ -30,7 +30,7 @@ class Edit : public ::testing::Test {
   void TearDown() override {
     edit_on = 0;
     analyze_on = 0;
-    std::memset(ghost_holding, 0, sizeof ghost_holding);
+    std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
     diagram_on = 1;
     force_on = 0;
   }
@@ -56,17 +56,17 @@ TEST_F(Edit, TwoKingsFromAnEmptyBoard) {
   learn_hash = 0x1234;
   EXPECT_EQ(say_all({"edit", "#", "Ke1", "c", "ke8", "."}), "");
   EXPECT_EQ(edit_on, 0);
-  EXPECT_EQ(white_king_square, 30);
-  EXPECT_EQ(black_king_square, 114);
-  EXPECT_EQ(hash, compute_hash());
-  EXPECT_EQ(hold_hash, HOLD_HASH_START);
+  EXPECT_EQ(pos.white_king_square, 30);
+  EXPECT_EQ(pos.black_king_square, 114);
+  EXPECT_EQ(pos.hash, compute_hash());
+  EXPECT_EQ(pos.hold_hash, HOLD_HASH_START);
   EXPECT_EQ(book_line_moves, 50);
   EXPECT_EQ(book_line[0], '\0');
   EXPECT_EQ(learn_hash, 0u);
   EXPECT_EQ(game_ply, 0);
-  EXPECT_EQ(piece_count, 2);
-  EXPECT_EQ(Material, 0);
-  EXPECT_EQ(key_history[0], hash);
+  EXPECT_EQ(pos.piece_count, 2);
+  EXPECT_EQ(pos.Material, 0);
+  EXPECT_EQ(key_history[0], pos.hash);
   std::string d = diagram();
   EXPECT_NE(d.find("WP: 0 WR: 0 WB: 0 WN: 0 WQ: 0\nBP: 0 BR: 0 BB: 0 BN: 0 BQ: 0\n"), std::string::npos);
   EXPECT_NE(d.find("8 |    |    |    |    | *K |    |    |    |\n"), std::string::npos);
@@ -83,19 +83,19 @@ TEST_F(Edit, TwoKingsFromAnEmptyBoard) {
 
 TEST_F(Edit, PlacementsOnTheStartPosition) {
   say_all({"edit", "xe2", "c", "xe7", "PE4", "c", "pe5", "."});
-  EXPECT_EQ(board[sq(4, 1)], empty_square);
-  EXPECT_EQ(board[sq(4, 6)], empty_square);
-  EXPECT_EQ(board[sq(4, 3)], black_pawn);  // placed while the colour was Black
-  EXPECT_EQ(board[sq(4, 4)], white_pawn);
-  EXPECT_EQ(hash, compute_hash());
-  EXPECT_EQ(piece_count, 32);
+  EXPECT_EQ(pos.board[sq(4, 1)], empty_square);
+  EXPECT_EQ(pos.board[sq(4, 6)], empty_square);
+  EXPECT_EQ(pos.board[sq(4, 3)], black_pawn);  // placed while the colour was Black
+  EXPECT_EQ(pos.board[sq(4, 4)], white_pawn);
+  EXPECT_EQ(pos.hash, compute_hash());
+  EXPECT_EQ(pos.piece_count, 32);
   // The hands were not cleared: the new-game pawn is still White's, and the
   // hand key covers what the hands hold.
-  EXPECT_EQ(holding[0][white_pawn], 1);
+  EXPECT_EQ(pos.holding[0][white_pawn], 1);
   say("holding [P] []");
-  uint32_t key = hold_hash;
+  uint32_t key = pos.hold_hash;
   say_all({"edit", "pa3", "."});
-  EXPECT_EQ(hold_hash, key);
+  EXPECT_EQ(pos.hold_hash, key);
   // Pawns: a3-a4, six double-step pairs, e5-e6 (14); knights c3, f3, h3;
   // through the open e2: Ne2, Bf1 five squares, Qd1 four, Ke2 (28 moves);
   // then the pawn in hand on the 31 empty squares of ranks 2 to 7.
@@ -104,76 +104,76 @@ TEST_F(Edit, PlacementsOnTheStartPosition) {
 
 TEST_F(Edit, ColourSwitchAndEditAgain) {
   say_all({"edit", "#", "ke1", "cheese", "ke8", "qd8", "c", "qd1", "edit", "ra1", "c", "rh8", "."});
-  EXPECT_EQ(board[sq(3, 7)], black_queen);
-  EXPECT_EQ(board[sq(3, 0)], white_queen);
-  EXPECT_EQ(board[sq(0, 0)], white_rook);  // "edit" again: White's pieces again
-  EXPECT_EQ(board[sq(7, 7)], black_rook);
-  EXPECT_EQ(board[sq(4, 7)], black_king);
+  EXPECT_EQ(pos.board[sq(3, 7)], black_queen);
+  EXPECT_EQ(pos.board[sq(3, 0)], white_queen);
+  EXPECT_EQ(pos.board[sq(0, 0)], white_rook);  // "edit" again: White's pieces again
+  EXPECT_EQ(pos.board[sq(7, 7)], black_rook);
+  EXPECT_EQ(pos.board[sq(4, 7)], black_king);
 }
 
 TEST_F(Edit, PlacementsOffTheBoardOrWithoutAPieceAreIgnored) {
   say("edit");
   int32_t before[BOARD_SQUARES];
-  std::memcpy(before, board, sizeof before);
+  std::memcpy(before, pos.board, sizeof before);
   const char* lines[] = {"pi2", "pz8", "pa9", "pa0", "qj9", "za2", "ya1", "kz1"};
   for (const char* l : lines) say(l);
-  EXPECT_EQ(std::memcmp(before, board, sizeof before), 0);
-  EXPECT_EQ(white_king_square, 30);
-  EXPECT_EQ(black_king_square, 114);
+  EXPECT_EQ(std::memcmp(before, pos.board, sizeof before), 0);
+  EXPECT_EQ(pos.white_king_square, 30);
+  EXPECT_EQ(pos.black_king_square, 114);
   say(".");
-  EXPECT_EQ(std::memcmp(before, board, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(before, pos.board, sizeof before), 0);
 }
 
 TEST_F(Edit, ClearingTheBoard) {
   say("holding [QN] [p]");
   say("ptell coming [B][]");
-  Material_outgoing = 500;
-  white_hand_value = 300;
-  black_hand_value = -80;
+  pos.Material_outgoing = 500;
+  pos.white_hand_value = 300;
+  pos.black_hand_value = -80;
   learn_hash = 77;
   say("e2e4");
   ASSERT_EQ(game_ply, 1);
   say_all({"edit", "#"});
   EXPECT_EQ(game_ply, 0);
-  EXPECT_EQ(piece_count, 0);
-  EXPECT_EQ(num_holding[0] + num_holding[1], 0);
-  EXPECT_EQ(holding[0][white_queen], 0);
-  EXPECT_EQ(holding[0][white_bishop], 0);
-  EXPECT_EQ(ghost_holding[0][white_bishop], 1);  // the ghosts stay
-  EXPECT_EQ(Material, 0);
-  EXPECT_EQ(Material_outgoing, 0);
-  EXPECT_EQ(white_hand_value, 0);
-  EXPECT_EQ(black_hand_value, 0);
+  EXPECT_EQ(pos.piece_count, 0);
+  EXPECT_EQ(pos.num_holding[0] + pos.num_holding[1], 0);
+  EXPECT_EQ(pos.holding[0][white_queen], 0);
+  EXPECT_EQ(pos.holding[0][white_bishop], 0);
+  EXPECT_EQ(pos.ghost_holding[0][white_bishop], 1);  // the ghosts stay
+  EXPECT_EQ(pos.Material, 0);
+  EXPECT_EQ(pos.Material_outgoing, 0);
+  EXPECT_EQ(pos.white_hand_value, 0);
+  EXPECT_EQ(pos.black_hand_value, 0);
   EXPECT_EQ(learn_hash, 0u);
-  EXPECT_EQ(ep_square, 0);
-  EXPECT_EQ(fifty, 0);
-  EXPECT_EQ(white_to_move, 0);  // not touched
-  EXPECT_EQ(white_king_square, 30);
+  EXPECT_EQ(pos.ep_square, 0);
+  EXPECT_EQ(pos.fifty, 0);
+  EXPECT_EQ(pos.white_to_move, 0);  // not touched
+  EXPECT_EQ(pos.white_king_square, 30);
   for (int s = 0; s < BOARD_SQUARES; ++s) {
-    EXPECT_EQ(moved[s], 0);
-    EXPECT_EQ(board[s], file_of[s] ? empty_square : off_board) << s;
+    EXPECT_EQ(pos.moved[s], 0);
+    EXPECT_EQ(pos.board[s], file_of[s] ? empty_square : off_board) << s;
   }
   // After "#" the hands are no longer the new game's: the colour choice
   // puts no pawn in them.
   say_all({"ke1", "c", "ke8", ".", "black"});
-  EXPECT_EQ(num_holding[0] + num_holding[1], 0);
-  EXPECT_EQ(hold_hash, HOLD_HASH_START);
+  EXPECT_EQ(pos.num_holding[0] + pos.num_holding[1], 0);
+  EXPECT_EQ(pos.hold_hash, HOLD_HASH_START);
   // The same straight after a new game, before any move.
   new_game(0);
   say_all({"edit", "#", "ke1", "c", "ke8", ".", "black"});
-  EXPECT_EQ(num_holding[0] + num_holding[1], 0);
+  EXPECT_EQ(pos.num_holding[0] + pos.num_holding[1], 0);
 }
 
 TEST_F(Edit, KingSquaresFollowTheBoard) {
   // Two white kings, then one taken off again: the king square must name
   // the king that is left.
   say_all({"edit", "#", "ke1", "kd1", "xd1", "c", "ke8", "."});
-  EXPECT_EQ(white_king_square, 30);
+  EXPECT_EQ(pos.white_king_square, 30);
   EXPECT_TRUE(kings_in_place());
   EXPECT_EQ(perft_of("perft 1"), 5);
   // A king covered by another piece, and a new king elsewhere.
   say_all({"edit", "#", "ke1", "qe1", "kh1", "c", "ke8", "."});
-  EXPECT_EQ(white_king_square, sq(7, 0));
+  EXPECT_EQ(pos.white_king_square, sq(7, 0));
   EXPECT_TRUE(kings_in_place());
 }
 
@@ -204,10 +204,10 @@ TEST_F(Edit, CommandsOnTheStaleListWaitForTheEnd) {
                            "analyze", "prove", "test suite.epd", "book games.pgn"};
   for (const char* l : refused) EXPECT_EQ(say(l), std::string("Illegal move: ") + l + "\n") << l;
   EXPECT_EQ(game_ply, 2);
-  EXPECT_EQ(board[sq(3, 1)], empty_square);
+  EXPECT_EQ(pos.board[sq(3, 1)], empty_square);
   // In edit mode no line is tried as a move.
   say("g1f3");
-  EXPECT_EQ(board[sq(6, 0)], white_knight);
+  EXPECT_EQ(pos.board[sq(6, 0)], white_knight);
   say(".");
   EXPECT_EQ(game_ply, 0);
   EXPECT_EQ(say("undo"), "Move number : 0\n");
@@ -216,14 +216,14 @@ TEST_F(Edit, CommandsOnTheStaleListWaitForTheEnd) {
 
 TEST_F(Edit, EditLinesOutsideEditMode) {
   int32_t before[BOARD_SQUARES];
-  std::memcpy(before, board, sizeof before);
-  uint32_t key = hash;
+  std::memcpy(before, pos.board, sizeof before);
+  uint32_t key = pos.hash;
   EXPECT_EQ(say("."), "");
   EXPECT_EQ(say("#"), "Illegal move: #\n");
   EXPECT_EQ(say("c"), "Illegal move: c\n");
   EXPECT_EQ(say("xe2"), "Illegal move: xe2\n");
-  EXPECT_EQ(std::memcmp(before, board, sizeof before), 0);
-  EXPECT_EQ(hash, key);
+  EXPECT_EQ(std::memcmp(before, pos.board, sizeof before), 0);
+  EXPECT_EQ(pos.hash, key);
   // A line that starts like an edit line but is a later command still reaches it.
   say("edit");
   EXPECT_EQ(say("ptell hi"), "tellics ptell Greetings.\n");
@@ -237,11 +237,11 @@ TEST_F(Edit, PositionsWithoutOneKingEachAreNotPlayed) {
   EXPECT_FALSE(kings_in_place());
   EXPECT_EQ(say("perft 2"), illegal);
   EXPECT_EQ(say("e1e2"), "Illegal move: e1e2\n");
-  EXPECT_EQ(board[30], white_king);
+  EXPECT_EQ(pos.board[30], white_king);
   EXPECT_NE(diagram().find(" Q |"), std::string::npos);
   // "setboard" refuses such a position and keeps the edited one.
   EXPECT_EQ(say("setboard k6k/8/8/8/8/8/8/4K3 w - -"), "Illegal position: k6k/8/8/8/8/8/8/4K3 w - -\n");
-  EXPECT_EQ(board[sq(3, 3)], white_queen);
+  EXPECT_EQ(pos.board[sq(3, 3)], white_queen);
   EXPECT_EQ(say("perft 1"), illegal);
   // Two kings of a colour are refused the same way.
   say_all({"edit", "#", "ke1", "kh1", "c", "ke8", "."});
@@ -262,7 +262,7 @@ TEST_F(Edit, PositionsWithoutOneKingEachAreNotPlayed) {
   say("holding [] []");
   EXPECT_EQ(perft_of("perft 1"), 5);
   EXPECT_EQ(say("e1e2"), "");
-  EXPECT_EQ(board[sq(4, 1)], white_king);
+  EXPECT_EQ(pos.board[sq(4, 1)], white_king);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ class PartnerSearch : public ::testing::Test {
     xboard_on = 0;
     partner_sitting = partner_dead = 0;
     sit_mode = 0;
-    std::memset(ghost_holding, 0, sizeof ghost_holding);
+    std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
     input_use_text("");
   }
   Move think_quietly() {
@@ -173,7 +173,7 @@ TEST_F(PartnerSearch, TheEngineDropsOnlyWhatItReallyHolds) {
   // Only a ghost queen: it may come, but it is not there to drop.
   search_position("6k1/5ppp/8/8/8/8/5PPP/6K1 w - -", "holding [] []");
   say("ptell coming [Q][]");
-  ASSERT_EQ(holding[0][white_queen], 1);
+  ASSERT_EQ(pos.holding[0][white_queen], 1);
   fixed_move_time = 20;
   m = think_quietly();
   EXPECT_NE(m.from_square, 0);

@@ -9,7 +9,7 @@
 #include "driver/partner.h"
 #include "driver/partner_state.h"
 #include "driver_support.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "position/hand.h"
 #include "support/session.h"
 
@@ -57,7 +57,7 @@ class Partner : public ::testing::Test {
  protected:
   void start(int engine_color) {
     new_game(engine_color);
-    std::memset(ghost_holding, 0, sizeof ghost_holding);
+    std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
     partner_known = 0;
     partner_name[0] = '\0';
     sit_mode = partner_sitting = partner_dead = 0;
@@ -66,7 +66,7 @@ class Partner : public ::testing::Test {
   }
   void SetUp() override { start(0); }
   void TearDown() override {
-    std::memset(ghost_holding, 0, sizeof ghost_holding);
+    std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
     reset_piece_values();
     sit_mode = partner_sitting = partner_dead = 0;
     partner_known = 0;
@@ -226,43 +226,43 @@ TEST_F(Partner, EveryComingFormWithItsReport) {
 TEST_F(Partner, SittingClearsTheGhostsFromTheHands) {
   start(1);
   say("holding [P] [n]");
-  uint32_t real_key = hold_hash;
+  uint32_t real_key = pos.hold_hash;
   say("ptell coming [QN][N]");
-  EXPECT_EQ(holding[0][white_queen], 1);
-  EXPECT_EQ(holding[0][white_knight], 1);
-  EXPECT_EQ(holding[0][white_pawn], 1);
-  EXPECT_EQ(holding[1][black_knight], 2);
-  EXPECT_EQ(num_holding[0], 3);
-  EXPECT_EQ(num_holding[1], 2);
+  EXPECT_EQ(pos.holding[0][white_queen], 1);
+  EXPECT_EQ(pos.holding[0][white_knight], 1);
+  EXPECT_EQ(pos.holding[0][white_pawn], 1);
+  EXPECT_EQ(pos.holding[1][black_knight], 2);
+  EXPECT_EQ(pos.num_holding[0], 3);
+  EXPECT_EQ(pos.num_holding[1], 2);
   EXPECT_EQ(say("ptell sitting"),
             "tellics ptell Ok, You sitting so my opponent will not get more pieces!\n" +
                 report(1, "    ", "    "));
-  EXPECT_EQ(holding[0][white_queen], 0);
-  EXPECT_EQ(holding[0][white_knight], 0);
-  EXPECT_EQ(holding[0][white_pawn], 1);
-  EXPECT_EQ(holding[1][black_knight], 1);
-  EXPECT_EQ(num_holding[0], 1);
-  EXPECT_EQ(num_holding[1], 1);
-  EXPECT_EQ(hold_hash, real_key);
+  EXPECT_EQ(pos.holding[0][white_queen], 0);
+  EXPECT_EQ(pos.holding[0][white_knight], 0);
+  EXPECT_EQ(pos.holding[0][white_pawn], 1);
+  EXPECT_EQ(pos.holding[1][black_knight], 1);
+  EXPECT_EQ(pos.num_holding[0], 1);
+  EXPECT_EQ(pos.num_holding[1], 1);
+  EXPECT_EQ(pos.hold_hash, real_key);
 }
 
 // The hand key after a ghost change equals the key of the same hands
 // given as real pieces by a "holding" line.
 uint32_t key_of_real_hands(const char* holding_line) {
   int32_t ghosts[2][HAND_CODES];
-  std::memcpy(ghosts, ghost_holding, sizeof ghosts);
+  std::memcpy(ghosts, pos.ghost_holding, sizeof ghosts);
   int32_t saved_holding[2][HAND_CODES];
   int32_t saved_num[2];
-  std::memcpy(saved_holding, holding, sizeof holding);
-  std::memcpy(saved_num, num_holding, sizeof num_holding);
-  uint32_t saved_key = hold_hash;
-  std::memset(ghost_holding, 0, sizeof ghost_holding);
+  std::memcpy(saved_holding, pos.holding, sizeof pos.holding);
+  std::memcpy(saved_num, pos.num_holding, sizeof pos.num_holding);
+  uint32_t saved_key = pos.hold_hash;
+  std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
   parse_holding(holding_line);
-  uint32_t key = hold_hash;
-  std::memcpy(ghost_holding, ghosts, sizeof ghosts);
-  std::memcpy(holding, saved_holding, sizeof holding);
-  std::memcpy(num_holding, saved_num, sizeof num_holding);
-  hold_hash = saved_key;
+  uint32_t key = pos.hold_hash;
+  std::memcpy(pos.ghost_holding, ghosts, sizeof ghosts);
+  std::memcpy(pos.holding, saved_holding, sizeof pos.holding);
+  std::memcpy(pos.num_holding, saved_num, sizeof pos.num_holding);
+  pos.hold_hash = saved_key;
   return key;
 }
 
@@ -270,16 +270,16 @@ TEST_F(Partner, GhostChangesKeepTheHandKey) {
   start(0);
   say("holding [PR] [q]");
   say("ptell coming [PPN][QB]");
-  EXPECT_EQ(hold_hash, key_of_real_hands("holding [PPPRN] [qqb]"));
+  EXPECT_EQ(pos.hold_hash, key_of_real_hands("holding [PPPRN] [qqb]"));
   say("ptell coming [P][]");
-  EXPECT_EQ(hold_hash, key_of_real_hands("holding [PPR] [q]"));
-  EXPECT_EQ(holding[0][white_pawn], 2);
-  EXPECT_EQ(holding[1][black_queen], 1);
+  EXPECT_EQ(pos.hold_hash, key_of_real_hands("holding [PPR] [q]"));
+  EXPECT_EQ(pos.holding[0][white_pawn], 2);
+  EXPECT_EQ(pos.holding[1][black_queen], 1);
   // A "holding" line puts the ghost pieces on top of the real ones again.
   say("holding [N] []");
-  EXPECT_EQ(holding[0][white_pawn], 1);
-  EXPECT_EQ(holding[0][white_knight], 1);
-  EXPECT_EQ(hold_hash, key_of_real_hands("holding [PN] []"));
+  EXPECT_EQ(pos.holding[0][white_pawn], 1);
+  EXPECT_EQ(pos.holding[0][white_knight], 1);
+  EXPECT_EQ(pos.hold_hash, key_of_real_hands("holding [PN] []"));
 }
 
 TEST_F(Partner, BrokenGroupKeepsWhatWasReadAndTheHandsFollow) {
@@ -288,18 +288,18 @@ TEST_F(Partner, BrokenGroupKeepsWhatWasReadAndTheHandsFollow) {
   say("ptell coming");  // P, N, Q for both sides
   // The king ends the request: White's queen stays, Black gets nothing.
   EXPECT_EQ(say("ptell coming [QK][N]"), report(1, "    Q1 ", "    "));
-  EXPECT_EQ(ghost_holding[0][white_queen], 1);
-  EXPECT_EQ(ghost_holding[0][white_pawn], 0);
-  EXPECT_EQ(ghost_holding[1][black_knight], 0);
+  EXPECT_EQ(pos.ghost_holding[0][white_queen], 1);
+  EXPECT_EQ(pos.ghost_holding[0][white_pawn], 0);
+  EXPECT_EQ(pos.ghost_holding[1][black_knight], 0);
   // The hands hold exactly the ghosts: no ghost is mistaken for a real piece.
   for (int side = 0; side < 2; ++side)
     for (int code = 0; code < HAND_CODES; ++code)
-      EXPECT_EQ(holding[side][code], ghost_holding[side][code]) << side << " " << code;
-  EXPECT_EQ(hold_hash, key_of_real_hands("holding [Q] []"));
+      EXPECT_EQ(pos.holding[side][code], pos.ghost_holding[side][code]) << side << " " << code;
+  EXPECT_EQ(pos.hold_hash, key_of_real_hands("holding [Q] []"));
   // A group left open at the end of the line ends the same way.
   EXPECT_EQ(say("ptell coming [NN"), report(1, "  N2  ", "    "));
-  EXPECT_EQ(holding[0][white_knight], 2);
-  EXPECT_EQ(holding[0][white_queen], 0);
+  EXPECT_EQ(pos.holding[0][white_knight], 2);
+  EXPECT_EQ(pos.holding[0][white_queen], 0);
 }
 
 TEST_F(Partner, GhostCountsAreBoundedLikeHands) {
@@ -307,16 +307,16 @@ TEST_F(Partner, GhostCountsAreBoundedLikeHands) {
   say("holding [] []");
   std::string line = "ptell coming [" + std::string(230, 'p') + "][q]";
   say(line.c_str());
-  EXPECT_EQ(ghost_holding[0][white_pawn], MAX_HAND_COUNT);
-  EXPECT_EQ(holding[0][white_pawn], MAX_HAND_COUNT);
-  EXPECT_EQ(hold_hash, key_of_real_hands(("holding [" + std::string(MAX_HAND_COUNT, 'P') + "][q]").c_str()));
+  EXPECT_EQ(pos.ghost_holding[0][white_pawn], MAX_HAND_COUNT);
+  EXPECT_EQ(pos.holding[0][white_pawn], MAX_HAND_COUNT);
+  EXPECT_EQ(pos.hold_hash, key_of_real_hands(("holding [" + std::string(MAX_HAND_COUNT, 'P') + "][q]").c_str()));
   // Real pieces on top of a full row of ghosts stay within the bound too.
   say("holding [PP] []");
-  EXPECT_EQ(holding[0][white_pawn], MAX_HAND_COUNT);
+  EXPECT_EQ(pos.holding[0][white_pawn], MAX_HAND_COUNT);
   say("ptell sitting");
-  EXPECT_EQ(holding[0][white_pawn], 0);
-  EXPECT_EQ(holding[1][black_queen], 0);
-  EXPECT_EQ(hold_hash, HOLD_HASH_START);
+  EXPECT_EQ(pos.holding[0][white_pawn], 0);
+  EXPECT_EQ(pos.holding[1][black_queen], 0);
+  EXPECT_EQ(pos.hold_hash, HOLD_HASH_START);
 }
 
 TEST_F(Partner, GhostsSurviveTheColourChoice) {
@@ -324,15 +324,15 @@ TEST_F(Partner, GhostsSurviveTheColourChoice) {
   start(0);
   say("ptell coming [Q][]");
   say("black");  // the engine now plays White
-  EXPECT_EQ(holding[0][white_queen], 1);
-  EXPECT_EQ(holding[0][white_pawn], 1);
-  EXPECT_EQ(holding[1][black_pawn], 0);
+  EXPECT_EQ(pos.holding[0][white_queen], 1);
+  EXPECT_EQ(pos.holding[0][white_pawn], 1);
+  EXPECT_EQ(pos.holding[1][black_pawn], 0);
   // Without a ghost change the new-game pawn follows the colour as before.
   start(0);
   say("ptell sitting");
   say("black");
-  EXPECT_EQ(holding[0][white_pawn], 0);
-  EXPECT_EQ(holding[1][black_pawn], 1);
+  EXPECT_EQ(pos.holding[0][white_pawn], 0);
+  EXPECT_EQ(pos.holding[1][black_pawn], 1);
 }
 
 struct ValueCase {
@@ -402,16 +402,16 @@ TEST_F(Partner, PieceValuesPriceCapturesAndDrops) {
   say("holding [Q] []");
   say("ptell ++n");
   say("ptell +q");
-  int32_t outgoing = Material_outgoing;
-  int32_t material = Material;
+  int32_t outgoing = pos.Material_outgoing;
+  int32_t material = pos.Material;
   say("c3d5");
-  EXPECT_EQ(white_hand_value, 600);
-  EXPECT_EQ(Material_outgoing - outgoing, 250);
-  EXPECT_EQ(Material - material, 250);  // the board lost a black knight
+  EXPECT_EQ(pos.white_hand_value, 600);
+  EXPECT_EQ(pos.Material_outgoing - outgoing, 250);
+  EXPECT_EQ(pos.Material - material, 250);  // the board lost a black knight
   say("e8f8");
   say("q@a3");
-  EXPECT_EQ(white_hand_value, 600 - 900);
-  EXPECT_EQ(Material_outgoing - outgoing, 250);
+  EXPECT_EQ(pos.white_hand_value, 600 - 900);
+  EXPECT_EQ(pos.Material_outgoing - outgoing, 250);
 }
 
 // ---- ghost pieces and the move generator ----
@@ -451,7 +451,7 @@ TEST_F(Partner, GhostPiecesReachTheMoveGenerator) {
   add_to_hand(black_queen, 1);
   say("ptell sitting");
   EXPECT_EQ(perft_of("perft 2"), kings_only_d2);
-  EXPECT_EQ(num_holding[0] + num_holding[1], 0);
+  EXPECT_EQ(pos.num_holding[0] + pos.num_holding[1], 0);
 
   // The engine plays Black: White's ghost queen is the opponent's, at once.
   start(0);

@@ -92,12 +92,12 @@ TEST_F(Commands, PostTogglesAtTheConsoleAndSetsUnderXboard) {
 
 TEST_F(Commands, VariantRecomputesTheKeyAndClearsTheTables) {
   new_game(0);
-  hold_hash = 0x1234u;
-  hash ^= 0x55u;
+  pos.hold_hash = 0x1234u;
+  pos.hash ^= 0x55u;
   std::memset(tt_depth_preferred, 0xAB, sizeof(TTEntry));
   say("variant crazyhouse");
-  EXPECT_EQ(hash, compute_hash());
-  EXPECT_EQ(hold_hash, HOLD_HASH_START);
+  EXPECT_EQ(pos.hash, compute_hash());
+  EXPECT_EQ(pos.hold_hash, HOLD_HASH_START);
   EXPECT_EQ(tt_depth_preferred[0].hash, 0u);
 }
 

@@ -134,13 +134,13 @@ TEST(Bughouse, ASwappedInBoardDropsIntoItsOwnFreeSlots) {
   save_position(sparse);
   load_position(sparse);
   load_position(full);
-  EXPECT_EQ(slots_used, (uint64_t{1} << 32) - 1);
-  holding[0][white_knight] = 1;
-  num_holding[0] = 1;
+  EXPECT_EQ(pos.slots_used, (uint64_t{1} << 32) - 1);
+  pos.holding[0][white_knight] = 1;
+  pos.num_holding[0] = 1;
   static Move drop[1] = {{0, sq(4, 3), empty_square, white_knight, 0, 0}};
   make(drop, 0);
-  EXPECT_EQ(piece_index[sq(4, 3)], 33);
-  EXPECT_EQ(piece_list[1], sq(0, 0));  // a1's rook keeps its slot
+  EXPECT_EQ(pos.piece_index[sq(4, 3)], 33);
+  EXPECT_EQ(pos.piece_list[1], sq(0, 0));  // a1's rook keeps its slot
   unmake(drop, 0);
 }
 

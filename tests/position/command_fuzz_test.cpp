@@ -22,7 +22,7 @@ Move fuzz_list[MAX_MOVES];
 
 int kings(int32_t code) {
   int n = 0;
-  for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s) n += board[s] == code;
+  for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s) n += pos.board[s] == code;
   return n;
 }
 
@@ -30,11 +30,11 @@ void expect_consistent() {
   for (int side = 0; side < 2; ++side) {
     int total = 0;
     for (int code = 0; code < HAND_CODES; ++code) {
-      ASSERT_GE(holding[side][code], 0);
-      ASSERT_LE(holding[side][code], MAX_HAND_COUNT);
-      total += holding[side][code];
+      ASSERT_GE(pos.holding[side][code], 0);
+      ASSERT_LE(pos.holding[side][code], MAX_HAND_COUNT);
+      total += pos.holding[side][code];
     }
-    ASSERT_EQ(total, num_holding[side]);
+    ASSERT_EQ(total, pos.num_holding[side]);
   }
   // While a position is being edited only its board is kept; the rest
   // follows when editing ends.
@@ -43,20 +43,20 @@ void expect_consistent() {
   // the board and, when there is one king of that colour, hold it.
   int used = 0;
   for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
-    int32_t s = piece_list[slot];
+    int32_t s = pos.piece_list[slot];
     if (s == 0) continue;
     ++used;
-    ASSERT_TRUE(is_piece(board[s]));
-    ASSERT_EQ(piece_index[s], slot);
+    ASSERT_TRUE(is_piece(pos.board[s]));
+    ASSERT_EQ(pos.piece_index[s], slot);
   }
-  ASSERT_EQ(used, piece_count);
-  ASSERT_NE(file_of[white_king_square], 0);
-  ASSERT_NE(file_of[black_king_square], 0);
+  ASSERT_EQ(used, pos.piece_count);
+  ASSERT_NE(file_of[pos.white_king_square], 0);
+  ASSERT_NE(file_of[pos.black_king_square], 0);
   if (kings(white_king) == 1) {
-    ASSERT_EQ(board[white_king_square], white_king);
+    ASSERT_EQ(pos.board[pos.white_king_square], white_king);
   }
   if (kings(black_king) == 1) {
-    ASSERT_EQ(board[black_king_square], black_king);
+    ASSERT_EQ(pos.board[pos.black_king_square], black_king);
   }
   ASSERT_EQ(ply, 0);
   // A position edited into more or fewer kings is shown but never played.

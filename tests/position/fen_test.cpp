@@ -11,9 +11,9 @@ constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 void expect_frame_intact() {
   for (int s = 0; s < BOARD_SQUARES; ++s) {
     if (file_of[s] == 0)
-      ASSERT_EQ(board[s], off_board) << "frame square " << s;
+      ASSERT_EQ(pos.board[s], off_board) << "frame square " << s;
     else
-      ASSERT_TRUE(board[s] == empty_square || is_piece(board[s])) << "board square " << s;
+      ASSERT_TRUE(pos.board[s] == empty_square || is_piece(pos.board[s])) << "board square " << s;
   }
 }
 }  // namespace
@@ -21,18 +21,18 @@ void expect_frame_intact() {
 TEST(SetBoard, StartPositionMatchesNewGame) {
   new_game(0);
   int32_t before[BOARD_SQUARES];
-  std::copy(board, board + BOARD_SQUARES, before);
+  std::copy(pos.board, pos.board + BOARD_SQUARES, before);
   parse_holding("holding [N] []");
   set_position(START);
-  EXPECT_TRUE(std::equal(board, board + BOARD_SQUARES, before));
-  EXPECT_EQ(white_to_move, 1);
-  EXPECT_EQ(white_king_square, 30);
-  EXPECT_EQ(black_king_square, 114);
-  EXPECT_EQ(ep_square, 0);
-  EXPECT_EQ(Material, 0);
-  EXPECT_EQ(holding[0][white_knight], 1);  // hands are not part of a FEN without them
-  for (int s : {30, 33, 26, 114, 117, 110}) EXPECT_EQ(moved[s], 0);
-  EXPECT_EQ(hash, compute_hash());
+  EXPECT_TRUE(std::equal(pos.board, pos.board + BOARD_SQUARES, before));
+  EXPECT_EQ(pos.white_to_move, 1);
+  EXPECT_EQ(pos.white_king_square, 30);
+  EXPECT_EQ(pos.black_king_square, 114);
+  EXPECT_EQ(pos.ep_square, 0);
+  EXPECT_EQ(pos.Material, 0);
+  EXPECT_EQ(pos.holding[0][white_knight], 1);  // hands are not part of a FEN without them
+  for (int s : {30, 33, 26, 114, 117, 110}) EXPECT_EQ(pos.moved[s], 0);
+  EXPECT_EQ(pos.hash, compute_hash());
   EXPECT_EQ(book_line_moves, OUT_OF_BOOK);
 }
 
@@ -50,14 +50,14 @@ TEST(SetBoard, CastlingAndEnPassantFields) {
   for (const auto& c : cases) {
     new_game(0);
     set_position(c.fen);
-    EXPECT_EQ(moved[30], c.e1) << c.fen;
-    EXPECT_EQ(moved[33], c.h1) << c.fen;
-    EXPECT_EQ(moved[26], c.a1) << c.fen;
-    EXPECT_EQ(moved[114], c.e8) << c.fen;
-    EXPECT_EQ(moved[117], c.h8) << c.fen;
-    EXPECT_EQ(moved[110], c.a8) << c.fen;
-    EXPECT_EQ(ep_square, c.ep) << c.fen;
-    EXPECT_EQ(white_to_move, c.side) << c.fen;
+    EXPECT_EQ(pos.moved[30], c.e1) << c.fen;
+    EXPECT_EQ(pos.moved[33], c.h1) << c.fen;
+    EXPECT_EQ(pos.moved[26], c.a1) << c.fen;
+    EXPECT_EQ(pos.moved[114], c.e8) << c.fen;
+    EXPECT_EQ(pos.moved[117], c.h8) << c.fen;
+    EXPECT_EQ(pos.moved[110], c.a8) << c.fen;
+    EXPECT_EQ(pos.ep_square, c.ep) << c.fen;
+    EXPECT_EQ(pos.white_to_move, c.side) << c.fen;
   }
 }
 
@@ -73,7 +73,7 @@ TEST(SetBoard, MalformedPlacementsStayOnTheBoard) {
     new_game(0);
     EXPECT_TRUE(set_board(fen)) << fen;
     expect_frame_intact();
-    EXPECT_EQ(hash, compute_hash()) << fen;
+    EXPECT_EQ(pos.hash, compute_hash()) << fen;
     // Sliding moves and perft must work on whatever came out.
     perft_nodes = 0;
     perft(2);
@@ -81,17 +81,17 @@ TEST(SetBoard, MalformedPlacementsStayOnTheBoard) {
   // Without exactly one king of each colour nothing changes.
   for (const char* fen : {"", "///////", "8/8/8/8/8/8/8/8 w", "k7/8/8/8/8/8/8/KK6 w", "kk6/8/8/8/8/8/8/K7 b"}) {
     new_game(0);
-    const uint32_t before = hash;
+    const uint32_t before = pos.hash;
     EXPECT_FALSE(set_board(fen)) << fen;
-    EXPECT_EQ(hash, before);
-    EXPECT_EQ(white_to_move, 1);
-    EXPECT_EQ(piece_count, 32);
+    EXPECT_EQ(pos.hash, before);
+    EXPECT_EQ(pos.white_to_move, 1);
+    EXPECT_EQ(pos.piece_count, 32);
   }
   // A short row leaves empty squares: the rook still slides through them.
   new_game(0);
   parse_holding("holding [] []");
   set_position("4k3/8/8/8/8/8/R2/4K3 w - -");
-  EXPECT_EQ(board[sq(7, 1)], empty_square);
+  EXPECT_EQ(pos.board[sq(7, 1)], empty_square);
   perft_nodes = 0;
   perft(1);
   EXPECT_EQ(perft_nodes, 19);  // rook: 6 up, 1 down, 7 along rank 2; king: 5
@@ -101,17 +101,17 @@ TEST(SetBoard, PiecesInHandFromBracketGroupOrNinthRow) {
   for (const char* fen : {"r3k2r/8/8/8/8/8/8/R3K2R[PNNbq] w KQkq -", "r3k2r/8/8/8/8/8/8/R3K2R/PNNbq w KQkq -"}) {
     new_game(0);
     set_position(fen);
-    EXPECT_EQ(holding[0][white_pawn], 1) << fen;
-    EXPECT_EQ(holding[0][white_knight], 2) << fen;
-    EXPECT_EQ(holding[1][black_bishop], 1) << fen;
-    EXPECT_EQ(holding[1][black_queen], 1) << fen;
-    EXPECT_EQ(num_holding[0], 3) << fen;
-    EXPECT_EQ(num_holding[1], 2) << fen;
-    EXPECT_EQ(hold_hash, HOLD_HASH_START ^ zobrist[white_pawn][1] ^ zobrist[white_knight][1] ^
+    EXPECT_EQ(pos.holding[0][white_pawn], 1) << fen;
+    EXPECT_EQ(pos.holding[0][white_knight], 2) << fen;
+    EXPECT_EQ(pos.holding[1][black_bishop], 1) << fen;
+    EXPECT_EQ(pos.holding[1][black_queen], 1) << fen;
+    EXPECT_EQ(pos.num_holding[0], 3) << fen;
+    EXPECT_EQ(pos.num_holding[1], 2) << fen;
+    EXPECT_EQ(pos.hold_hash, HOLD_HASH_START ^ zobrist[white_pawn][1] ^ zobrist[white_knight][1] ^
                              zobrist[white_knight][2] ^ zobrist[black_bishop][1] ^ zobrist[black_queen][1])
         << fen;
-    EXPECT_EQ(piece_count, 6) << fen;  // none of the hand letters went on the board
-    EXPECT_EQ(white_to_move, 1);
-    EXPECT_EQ(moved[30], 0);
+    EXPECT_EQ(pos.piece_count, 6) << fen;  // none of the hand letters went on the board
+    EXPECT_EQ(pos.white_to_move, 1);
+    EXPECT_EQ(pos.moved[30], 0);
   }
 }

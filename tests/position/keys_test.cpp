@@ -20,7 +20,7 @@ TEST(Keys, GeneratorSequenceAfterSeed1234) {
 TEST(Keys, StartPositionKeyCoversFrameAndEmptySquares) {
   new_game(0);
   EXPECT_EQ(compute_hash(), 0xfc0ff371u);
-  EXPECT_EQ(hash, compute_hash());
+  EXPECT_EQ(pos.hash, compute_hash());
 }
 
 TEST(Keys, HandKeyIndependentOfOrder) {
@@ -30,13 +30,13 @@ TEST(Keys, HandKeyIndependentOfOrder) {
   add_to_hand(white_pawn, 0);
   add_to_hand(black_queen, 1);
   add_to_hand(white_knight, 0);
-  uint32_t first = hold_hash;
+  uint32_t first = pos.hold_hash;
   parse_holding("holding [] []");
   add_to_hand(black_queen, 1);
   add_to_hand(white_knight, 0);
   add_to_hand(white_knight, 0);
   add_to_hand(white_pawn, 0);
-  EXPECT_EQ(hold_hash, first);
+  EXPECT_EQ(pos.hold_hash, first);
   EXPECT_EQ(first, HOLD_HASH_START ^ zobrist[white_knight][1] ^ zobrist[white_knight][2] ^ zobrist[white_pawn][1] ^
                        zobrist[black_queen][1]);
 }

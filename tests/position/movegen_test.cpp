@@ -149,8 +149,8 @@ TEST(Gen, EnPassantOnlyWhenThePawnIsThere) {
 TEST(Gen, GhostPieceRule) {
   new_game(1);  // engine plays White
   set_position("4k3/8/8/8/8/8/8/4K3 w - -");
-  ghost_holding[0][white_knight] = 1;
-  ghost_holding[1][black_knight] = 1;
+  pos.ghost_holding[0][white_knight] = 1;
+  pos.ghost_holding[1][black_knight] = 1;
   parse_holding("holding [] []");  // each side: one ghost knight
   EXPECT_EQ(count_prefix(generated(), "N@"), 0);
   // Black drops its ghost knight: now White may use its own.
@@ -198,7 +198,7 @@ TEST(Gen, DropsAndPromotionsByHand) {
   // Black's reply count after one white knight drop, by hand: Black's king
   // has 3 squares (g8, g7, h7) unless the knight covers them.
   parse_holding("holding [] [p]");
-  white_to_move = 0;
+  pos.white_to_move = 0;
   EXPECT_EQ(perft_of(1), 3 + 48);
 }
 

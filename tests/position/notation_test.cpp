@@ -46,10 +46,10 @@ TEST(Notation, SanAndCoordinatesFromATable) {
     char coord[MOVE_TEXT_SIZE], san[MOVE_TEXT_SIZE];
     move_to_coord(coord, m);
     EXPECT_EQ(compare_nocase(coord, c.coord), 0) << coord;
-    const uint32_t before = hash;
+    const uint32_t before = pos.hash;
     move_to_san(san, m);
     EXPECT_STREQ(san, c.san) << c.fen << " " << c.coord;
-    EXPECT_EQ(hash, before);
+    EXPECT_EQ(pos.hash, before);
   }
 }
 
@@ -81,11 +81,11 @@ TEST(Notation, RookAndBishopPromotionsAreAcceptedFromTheOpponent) {
   EXPECT_EQ(m.promoted_piece, white_bishop);
   EXPECT_EQ(m.captured_piece, black_rook);
   ASSERT_TRUE(record_move(m, "a7b8b"));
-  EXPECT_EQ(board[sq(1, 7)], white_bishop);
-  EXPECT_EQ(Material, 250);  // the board after the rebuild: two kings and a bishop
+  EXPECT_EQ(pos.board[sq(1, 7)], white_bishop);
+  EXPECT_EQ(pos.Material, 250);  // the board after the rebuild: two kings and a bishop
   EXPECT_TRUE(take_back_ply());
-  EXPECT_EQ(board[sq(0, 6)], white_pawn);
-  EXPECT_EQ(board[sq(1, 7)], black_rook);
+  EXPECT_EQ(pos.board[sq(0, 6)], white_pawn);
+  EXPECT_EQ(pos.board[sq(1, 7)], black_rook);
 }
 
 TEST(Notation, CompareNocase) {

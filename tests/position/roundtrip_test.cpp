@@ -76,8 +76,8 @@ TEST(MakeUnmake, EveryMoveRoundTripsInRandomGamesWithDrops) {
 
 TEST(MakeUnmake, EveryMoveRoundTripsWithGhostPieces) {
   new_game(0);
-  ghost_holding[0][white_knight] = 2;
-  ghost_holding[1][black_queen] = 1;
+  pos.ghost_holding[0][white_knight] = 2;
+  pos.ghost_holding[1][black_queen] = 1;
   random_games(777, 10, 80, "holding [PN] [pq]");
 }
 
@@ -118,13 +118,13 @@ TEST(MakeUnmake, DropsFillTheWholeBoardWithoutLosingASlot) {
   static Move drops[64];
   int made = 0;
   for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s) {
-    if (board[s] != empty_square) continue;
-    drops[made] = Move{0, s, empty_square, white_to_move ? white_knight : black_knight, 0, 0};
+    if (pos.board[s] != empty_square) continue;
+    drops[made] = Move{0, s, empty_square, pos.white_to_move ? white_knight : black_knight, 0, 0};
     make(drops, made);
     ++made;
   }
   EXPECT_EQ(made, 62);
-  EXPECT_EQ(piece_count, 64);
+  EXPECT_EQ(pos.piece_count, 64);
   expect_list_consistent();
   for (int i = made - 1; i >= 0; --i) unmake(drops, i);
   EXPECT_TRUE(Snapshot::take() == start);

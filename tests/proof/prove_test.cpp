@@ -233,9 +233,9 @@ TEST_F(Prover, PositionWithoutBothKingsIsRefused) {
   } cases[] = {{a8, empty_square}, {a1, empty_square}, {b1, white_king}};
   for (const Case& c : cases) {
     set_position("k7/8/8/8/8/8/8/K7[Q] w - -");
-    board[c.square] = c.code;
+    pos.board[c.square] = c.code;
     rebuild_piece_list();
-    hash = compute_hash();
+    pos.hash = compute_hash();
     output_capture_begin();
     prove();
     EXPECT_EQ(output_capture_end(), "Proof search not started: the position needs one king of each colour.\n");
@@ -310,7 +310,7 @@ void check_leaves(uint32_t offset, std::vector<uint32_t>& keys, int& repeats, in
   if (!n.expanded) {
     if (n.value != PN_OPEN) return;
     bool repeat = false;
-    for (uint32_t k : keys) repeat = repeat || k == hash;
+    for (uint32_t k : keys) repeat = repeat || k == pos.hash;
     if (repeat) {
       ++repeats;
       EXPECT_EQ(n.proof, PN_UNKNOWN);
@@ -321,7 +321,7 @@ void check_leaves(uint32_t offset, std::vector<uint32_t>& keys, int& repeats, in
     }
     return;
   }
-  keys.push_back(hash);
+  keys.push_back(pos.hash);
   for (int k = 0; k < n.child_count; ++k) {
     const uint32_t c = proof_child(n, k);
     make(&proof_node(c).move, 0);

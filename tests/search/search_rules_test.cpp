@@ -28,7 +28,7 @@ void done() {
   ply = 0;
 }
 
-const TTEntry& entry() { return tt_depth_preferred[tt_slot(hash)]; }
+const TTEntry& entry() { return tt_depth_preferred[tt_slot(pos.hash)]; }
 
 TEST(SearchNode, MateAtPlyThreeIsStoredAsMinusInf) {
   prepare("R5k1/5ppp/8/8/8/8/5PPP/6K1 b - -", 3);
@@ -71,7 +71,7 @@ TEST(SearchNode, NullMoveOnlyWhenAllowed) {
 
 TEST(SearchNode, FiftyMovesMakeANodeWithMovesADraw) {
   prepare("4k3/8/8/8/8/8/8/R3K3 w - -", 2);
-  fifty = 101;
+  pos.fifty = 101;
   EXPECT_EQ(search(-INF, INF, 2, 0), 0);
   EXPECT_GT(nodes, 0);  // its moves were searched first
   done();

@@ -31,8 +31,8 @@ inline void search_position(const char* fen, const char* hands) {
   new_game(0);
   set_position(fen);
   parse_holding(hands);
-  comp_color = white_to_move;
-  root_to_move = white_to_move ? 0 : 1;
+  comp_color = pos.white_to_move;
+  root_to_move = pos.white_to_move ? 0 : 1;
   start_game_record();
   xboard_on = 0;
   post_on = 0;

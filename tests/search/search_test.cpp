@@ -61,7 +61,7 @@ TEST_P(FixedDepth, BestMoveScoreAndSignature) {
     EXPECT_EQ(nodes, c.nodes);
   }
   EXPECT_EQ(ply, 1);  // the root's ply; the position is back as it was
-  EXPECT_EQ(hash, compute_hash());
+  EXPECT_EQ(pos.hash, compute_hash());
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, FixedDepth, ::testing::ValuesIn(FIXED),
@@ -101,7 +101,7 @@ TEST(FixedDepthSearch, ThreefoldRepetitionAtTheRootIsADraw) {
 
 TEST(FixedDepthSearch, FiftyMoveRuleEndsTheGameAtTheRoot) {
   search_position("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -", "holding [] []");
-  fifty = 101;
+  pos.fifty = 101;
   EXPECT_TRUE(is_null_move(quiet_search(3)));
   EXPECT_EQ(root_score, 0);
   EXPECT_EQ(game_state, 4);
@@ -125,11 +125,11 @@ TEST(IsDraw, RepetitionInsideTheLineAndInTheGame) {
   for (int k = 0; k < 4; ++k) {
     ASSERT_TRUE(find_move(moves[k], &line[k]));
     make(line, k);
-    key_history[game_ply + ply - 1] = hash;
+    key_history[game_ply + ply - 1] = pos.hash;
   }
   EXPECT_EQ(is_draw(), 1);
   // Under four reversible plies nothing can repeat.
-  fifty = 3;
+  pos.fifty = 3;
   EXPECT_EQ(is_draw(), 0);
   for (int k = 3; k >= 0; --k) unmake(line, k);
   ply = 0;
@@ -205,14 +205,14 @@ TEST(PlyLimit, DeepNodesStayInsideTheTables) {
   for (int32_t start : {SEARCH_PLY_LIMIT - 3, SEARCH_PLY_LIMIT - 1, SEARCH_PLY_LIMIT}) {
     ply = start;
     fixed_depth_run = true;
-    const uint32_t before = hash;
+    const uint32_t before = pos.hash;
     search(-INF, INF, 6, 0);
     loudnesses = 1;
     qsearch(-INF, INF, 120);
     loudnesses = 0;
     fixed_depth_run = false;
     EXPECT_EQ(ply, start);
-    EXPECT_EQ(hash, before);
+    EXPECT_EQ(pos.hash, before);
   }
   ply = 0;
   // At the limit a node is scored as it stands.

@@ -17,11 +17,11 @@ class TT : public ::testing::Test {
     background_search = 0;
     ply = 0;
     TTStores = TTProbes = TTHits = 0;
-    s = tt_slot(hash);
+    s = tt_slot(pos.hash);
   }
   void TearDown() override {
     background_search = 0;
-    white_to_move = 1;
+    pos.white_to_move = 1;
     ply = 0;
   }
   int probe(int32_t depth) { return probe_tt(depth, &score, &best, &threat); }
@@ -60,9 +60,9 @@ TEST_F(TT, BoundKindsFromTheWindow) {
 
 TEST_F(TT, SideToMoveIsPartOfThePosition) {
   store_tt(10, -100, 100, 3, 0, 4);
-  white_to_move = 0;
+  pos.white_to_move = 0;
   EXPECT_EQ(probe(1), TT_MISS);
-  white_to_move = 1;
+  pos.white_to_move = 1;
   EXPECT_EQ(probe(1), TT_EXACT);
   EXPECT_EQ(TTProbes, 2);
   EXPECT_EQ(TTHits, 1);
@@ -127,10 +127,10 @@ TEST_F(TT, QuiescenceTableHasNoDepthAndAnUnsignedMoveByte) {
 
 TEST_F(TT, LearnedPositionsGoIntoTheAlwaysReplaceTable) {
   const int32_t stores = TTStores;
-  store_learned(5, 1, 7, hash, hold_hash, INF - 3);
+  store_learned(5, 1, 7, pos.hash, pos.hold_hash, INF - 3);
   EXPECT_EQ(TTStores, stores);
   EXPECT_EQ(tt_always_replace[s].score, INF - 3);  // no mate adjustment
-  white_to_move = 0;
+  pos.white_to_move = 0;
   EXPECT_EQ(probe(5), TT_EXACT);
   EXPECT_EQ(best, 7);
   EXPECT_EQ(probe(6), TT_SHALLOW);

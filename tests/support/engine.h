@@ -4,7 +4,7 @@
 
 #include "driver/game.h"
 #include "eval/ecache.h"
-#include "eval/material.h"
+#include "position/material.h"
 #include "position/fen.h"
 #include "position/hand.h"
 #include "platform/output.h"
@@ -30,11 +30,11 @@ inline void new_game(int engine_color = 0) {
   comp_color = engine_color;
   reset_piece_values();
   init_game();
-  hold_hash = HOLD_HASH_START;
+  pos.hold_hash = HOLD_HASH_START;
   ecache_reset();
   ply = 0;
   game_ply = 0;
-  key_history[0] = hash;
+  key_history[0] = pos.hash;
 }
 
 inline void set_position(const char* fen) {

@@ -74,7 +74,7 @@ void sleep_ms(int ms) {
 
 bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
-int side_to_move() { return white_to_move ? WHITE : BLACK; }
+int side_to_move() { return pos.white_to_move ? WHITE : BLACK; }
 
 void play(const Move& m) {
   Move one[1] = {m};
@@ -95,9 +95,7 @@ void try_move() {
 
 void new_game() {
   init_game();
-  std::memset(holding, 0, sizeof holding);
-  std::memset(num_holding, 0, sizeof num_holding);
-  hold_hash = HOLD_HASH_START;
+  empty_hands();
   ply = 0;
   my_side = BLACK;
   forced = false;

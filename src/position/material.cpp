@@ -1,4 +1,4 @@
-#include "eval/material.h"
+#include "position/material.h"
 
 #include <cstring>
 
@@ -9,11 +9,6 @@ int32_t piece_values[13] = {0, 80, -80, 300, -300, 0, 0, 400, -400, 800, -800, 2
 const int32_t default_material_values[MATERIAL_CODES] = {0,    100, -100, 250, -250, 4000, -4000, 300, -300,
                                                          500, -500, 250,  -250, 0,   0,    0,     0};
 int32_t material_values[MATERIAL_CODES];
-
-int32_t Material = 0;
-int32_t Material_outgoing = 0;
-int32_t white_hand_value = 0;
-int32_t black_hand_value = 0;
 
 void load_material_values() { std::memcpy(material_values, default_material_values, sizeof material_values); }
 void reset_piece_values() { std::memcpy(piece_values, standard_piece_values, sizeof piece_values); }

@@ -1,4 +1,5 @@
-// Piece values and the material counters that make and unmake keep.
+// Piece values, and the material values behind the counters that make and
+// unmake keep in the position.
 #pragma once
 #include <cstdint>
 
@@ -10,11 +11,6 @@ extern int32_t piece_values[13];
 extern const int32_t standard_piece_values[13];
 extern int32_t material_values[MATERIAL_CODES];
 extern const int32_t default_material_values[MATERIAL_CODES];
-
-extern int32_t Material;
-extern int32_t Material_outgoing;
-extern int32_t white_hand_value;
-extern int32_t black_hand_value;
 
 void load_material_values();  // default_material_values -> material_values
 void reset_piece_values();    // standard_piece_values -> piece_values
