@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "driver/game.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "position/attack.h"
@@ -68,7 +67,7 @@ void append_continuation(char* text) {
 
 }  // namespace
 
-bool thinking_allowed() { return post_on || !xboard_on; }
+bool thinking_allowed() { return search_input.post_on || !search_input.xboard_on; }
 
 void print_thinking(int32_t score) {
   print_head(score);

@@ -2,12 +2,14 @@
 #pragma once
 #include <string>
 
-#include "driver/game.h"
+#include "book/book_state.h"
+#include "driver/game_record.h"
 #include "eval/ecache.h"
-#include "position/material.h"
+#include "platform/output.h"
 #include "position/fen.h"
 #include "position/hand.h"
-#include "platform/output.h"
+#include "position/material.h"
+#include "position/movegen.h"
 #include "position/position.h"
 
 namespace quarlo {
@@ -30,6 +32,7 @@ inline void new_game(int engine_color = 0) {
   comp_color = engine_color;
   reset_piece_values();
   init_game();
+  book_line_moves = 0;
   pos.hold_hash = HOLD_HASH_START;
   ecache_reset();
   ply = 0;
@@ -37,8 +40,9 @@ inline void new_game(int engine_color = 0) {
   key_history[0] = pos.hash;
 }
 
+// A position set up as "setboard" does: out of book.
 inline void set_position(const char* fen) {
-  set_board(fen);
+  if (set_board(fen)) book_line_moves = OUT_OF_BOOK;
   ply = 0;
 }
 
