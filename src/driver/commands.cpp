@@ -32,16 +32,15 @@ void set_comp_color(int32_t color) {
   comp_color = color;
   place_new_game_pawn(comp_color);
 }
+}  // namespace
 
-// Steps shared by "new" and "reset": a fresh game on the start position.
-void fresh_game() {
+void set_up_new_game() {
   load_material_values();
   init_game();
   book_line_moves = 0;
   pos.hash = compute_hash();
   pos.hold_hash = HOLD_HASH_START;
 }
-}  // namespace
 
 void cmd_new(const char*) {
   if (xboard_on) out("tellics set 1 Quarlo 0.0.7.Raro07.DebugSearchTree.DudaDavoroziRovedeze&Check (2010)\n");
@@ -51,7 +50,7 @@ void cmd_new(const char*) {
     game_ply = 0;
     return;
   }
-  fresh_game();
+  set_up_new_game();
   if (!keep_tables) {
     clear_tt();
     load_text_book();
@@ -75,7 +74,7 @@ void cmd_new(const char*) {
 }
 
 void cmd_reset(const char*) {
-  fresh_game();
+  set_up_new_game();
   clear_tt();
   load_text_book();
   ecache_reset();

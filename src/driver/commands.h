@@ -3,6 +3,11 @@
 
 namespace quarlo {
 
+// What "new" and "reset" both do first: the material values, the start
+// position with the new-game pawn for the engine's colour, the book line at
+// its start, the keys.
+void set_up_new_game();
+
 void cmd_new(const char* line);
 void cmd_reset(const char* line);
 void cmd_fritz(const char* line);

@@ -242,4 +242,11 @@ void gen(Move* list) {
   }
 }
 
+void gen_all(Move* list) {
+  const int32_t saved = loudnesses;
+  loudnesses = 0;
+  gen(list);
+  loudnesses = saved;
+}
+
 }  // namespace quarlo

@@ -17,5 +17,7 @@ extern int32_t comp_color;
 
 // Fills list (room for MAX_MOVES records) and sets numb_moves and kingcap.
 void gen(Move* list);
+// gen with loudnesses at 0 (every move), leaving loudnesses as it was.
+void gen_all(Move* list);
 
 }  // namespace quarlo

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "book/book_state.h"
+#include "driver/commands.h"
 #include "driver/game_record.h"
 #include "eval/ecache.h"
 #include "platform/output.h"
@@ -31,9 +32,7 @@ inline void new_game(int engine_color = 0) {
   engine_once();
   comp_color = engine_color;
   reset_piece_values();
-  init_game();
-  book_line_moves = 0;
-  pos.hold_hash = HOLD_HASH_START;
+  set_up_new_game();
   ecache_reset();
   ply = 0;
   game_ply = 0;
