@@ -117,7 +117,8 @@ void black_pawn_moves(int32_t s) {
   bool second = rank_of[s] == 2;
   if (pos.board[s - 12] == empty_square) {
     if (second) {
-      if (!loudnesses || near_king(pos.white_king_square - (s - 12))) pawn_move(s - 12, true, black_queen, black_knight);
+      if (!loudnesses || near_king(pos.white_king_square - (s - 12)))
+        pawn_move(s - 12, true, black_queen, black_knight);
     } else if (!loudnesses) {
       add(s - 12, empty_square, 0, 0, 0);
       if (rank_of[s] == 7 && pos.board[s - 24] == empty_square) add(s - 24, empty_square, 0, 0, 0);
@@ -136,16 +137,18 @@ void black_pawn_moves(int32_t s) {
 void castling(int32_t s) {
   if (loudnesses) return;
   if (s == 30 && pos.board[30] == white_king && pos.moved[30] == 0) {
-    if (pos.moved[33] == 0 && pos.board[33] == white_rook && pos.board[31] == empty_square && pos.board[32] == empty_square)
+    if (pos.moved[33] == 0 && pos.board[33] == white_rook && pos.board[31] == empty_square &&
+        pos.board[32] == empty_square)
       add(32, empty_square, 0, 1, 0);
-    if (pos.moved[26] == 0 && pos.board[26] == white_rook && pos.board[27] == empty_square && pos.board[28] == empty_square &&
-        pos.board[29] == empty_square)
+    if (pos.moved[26] == 0 && pos.board[26] == white_rook && pos.board[27] == empty_square &&
+        pos.board[28] == empty_square && pos.board[29] == empty_square)
       add(28, empty_square, 0, 2, 0);
   } else if (s == 114 && pos.board[114] == black_king && pos.moved[114] == 0) {
-    if (pos.moved[117] == 0 && pos.board[117] == black_rook && pos.board[115] == empty_square && pos.board[116] == empty_square)
+    if (pos.moved[117] == 0 && pos.board[117] == black_rook && pos.board[115] == empty_square &&
+        pos.board[116] == empty_square)
       add(116, empty_square, 0, 3, 0);
-    if (pos.moved[110] == 0 && pos.board[110] == black_rook && pos.board[111] == empty_square && pos.board[112] == empty_square &&
-        pos.board[113] == empty_square)
+    if (pos.moved[110] == 0 && pos.board[110] == black_rook && pos.board[111] == empty_square &&
+        pos.board[112] == empty_square && pos.board[113] == empty_square)
       add(112, empty_square, 0, 4, 0);
   }
 }

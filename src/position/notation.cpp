@@ -97,7 +97,8 @@ void move_to_san(char* buffer, const Move& m) {
     int32_t other = 0;
     for (int i = 0; i < count; ++i) {
       const Move& c = san_list[i];
-      if (c.to_square != to || c.from_square == from || c.from_square == 0 || pos.board[c.from_square] != piece) continue;
+      if (c.to_square != to || c.from_square == from || c.from_square == 0 || pos.board[c.from_square] != piece)
+        continue;
       make(san_list, i);
       bool legal = check_legal(san_list, i);
       unmake(san_list, i);
