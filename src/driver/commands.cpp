@@ -20,7 +20,7 @@
 #include "position/position.h"
 #include "proof/proof_state.h"
 #include "proof/prove.h"
-#include "search/think.h"
+#include "search/iterate.h"
 #include "search/tt.h"
 
 namespace quarlo {

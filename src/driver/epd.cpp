@@ -8,6 +8,7 @@
 #include "driver/display.h"
 #include "driver/game_record.h"
 #include "driver/statistics.h"
+#include "driver/think.h"
 #include "driver/xboard.h"
 #include "eval/eval.h"
 #include "platform/clock.h"
@@ -17,8 +18,8 @@
 #include "position/material.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "search/iterate.h"
 #include "search/poll.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 namespace quarlo {

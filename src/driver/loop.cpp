@@ -19,6 +19,7 @@
 #include "driver/partner.h"
 #include "driver/partner_state.h"
 #include "driver/statistics.h"
+#include "driver/think.h"
 #include "driver/xboard.h"
 #include "eval/ecache.h"
 #include "platform/clock.h"
@@ -31,8 +32,8 @@
 #include "position/position.h"
 #include "proof/proof_state.h"
 #include "proof/prove.h"
+#include "search/iterate.h"
 #include "search/search.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 namespace quarlo {

@@ -1,3 +1,4 @@
+#include "driver/think.h"
 #include "driver/xboard.h"
 
 #include <cerrno>
@@ -12,7 +13,7 @@
 #include "platform/output.h"
 #include "position/material.h"
 #include "position/position.h"
-#include "search/think.h"
+#include "search/iterate.h"
 #include "search/tt.h"
 
 namespace quarlo {

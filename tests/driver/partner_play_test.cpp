@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "driver/think.h"
 #include "driver/xboard.h"
 #include "driver_support.h"
 #include "platform/input.h"

@@ -2,9 +2,10 @@
 // decisions to sit, tell the partner, or resign.
 #include <gtest/gtest.h>
 
+#include "driver/think.h"
 #include "driver/xboard.h"
 #include "platform/input.h"
-#include "search_support.h"
+#include "search/search_support.h"
 
 using namespace quarlo;
 

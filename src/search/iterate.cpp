@@ -1,20 +1,9 @@
-#include "search/think.h"
+#include "search/iterate.h"
 
 #include <cstring>
 
-#include "book/book_probe.h"
-#include "book/book_state.h"
-#include "book/learn_file.h"
-#include "book/text_book.h"
-#include "driver/config.h"
-#include "driver/game_record.h"
-#include "driver/partner_state.h"
-#include "driver/xboard.h"
 #include "eval/ecache.h"
 #include "platform/output.h"
-#include "position/material.h"
-#include "position/movegen.h"
-#include "position/notation.h"
 #include "search/ordering.h"
 #include "search/poll.h"
 #include "search/root.h"
@@ -34,14 +23,6 @@ constexpr int32_t ASPIRATION = 100;
 constexpr int32_t WIDE_ASPIRATION = 600;
 constexpr int32_t ACCEPT_DROP = 50;
 constexpr int32_t LOSING_SCORE = -900000;
-constexpr int32_t MATE_FOUND = 900000;
-constexpr int32_t PARTNER_SITTING_BUDGET = 70;
-
-void announce_book_move(const Move& book) {
-  char san[MOVE_TEXT_SIZE];
-  move_to_san(san, book);
-  out("0 0 0 0 %s (Book Move)\n", san);
-}
 
 // Counters and the ply, as every search starts.
 void reset_counters() {
@@ -111,8 +92,8 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
     }
 
     if (!fixed_depth_run && poll_input() && i_depth > 1) {
-      if (background_search) return false;
-      if (!partner_sitting) break;
+      if (search_input.background_search) return false;
+      if (!search_input.partner_sitting) break;
     }
 
     if (!first_move_aborted && !unstable) {
@@ -133,82 +114,15 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
 
 }  // namespace
 
-Move think() {
-  search_input = SearchInput{xboard_on,        post_on,        background_search, analyze_on,
-                             partner_sitting,  partner_dead,   razor_material,    razor_drops,
-                             prune_hanging_drops, search_input.time_for_move};
+void begin_search(const SearchInput& input) {
+  search_input = input;
   reset_counters();
-  if (poll_input() && (analyze_on || background_search)) return Move{};
-  search_start_time = wall_now();
+}
 
-  // The opening books: the text book first, then the binary book, early in
-  // the game and never for a background search.
-  Move book{};
-  if (book_line_moves < BOOK_LINE_MAX_MOVES && !analyze_on && !background_search) {
-    book = probe_text_book();
-    if (book.to_square == 0) book = probe_binary_book();
-  }
-  if (!is_null_move(book) && tc_increment == 0) {
-    announce_book_move(book);
-    return book;
-  }
-
-  out("Material_outgoing:%d\n", pos.Material_outgoing);
-  out("root_to_move:%d\n", root_to_move);
-
-  if (background_search) {
-    search_input.time_for_move = BACKGROUND_BUDGET;
-  } else if (fixed_move_time != 0) {
-    search_input.time_for_move = fixed_move_time;
-  } else {
-    int64_t t = static_cast<int64_t>(tc_minutes) * 6000 / 60;
-    if (t > INT32_MAX) t = INT32_MAX;
-    if (t < INT32_MIN) t = INT32_MIN;
-    search_input.time_for_move = static_cast<int32_t>(t);
-    if (partner_sitting && search_input.time_for_move > PARTNER_SITTING_BUDGET) search_input.time_for_move = PARTNER_SITTING_BUDGET;
-  }
-
-  // Learned positions go into the always-replace table, for searches with
-  // more than a second to spend while the learning file is open.
-  if (search_input.time_for_move > LEARN_LOAD_BUDGET && learn_file) load_learned_positions();
-
+bool search_within(const SearchInput& input, Move* best, int32_t* score) {
+  search_input = input;
   prepare_tables();
-  Move best;
-  int32_t s;
-  if (!iterate(MAX_ITERATION, &best, &s)) return Move{};
-
-  if (!background_search) {
-    if (s == INF - 2) game_state = side_to_move_mates();
-    if (s == -(INF - 2)) game_state = mated_side_to_move();
-  }
-
-  // While pondering, the score is the opponent's: his troubles are no
-  // reason for the engine to sit.
-  const bool own_position = !background_search || pos.white_to_move == comp_color;
-  if (post_on && xboard_on && !background_search && game_state == game_on && s > MATE_FOUND)
-    out("tellics ptell Mate in %d, give him no more pieces.\n", (INF - s) / 2);
-  if (own_position && s < -(INF - 4)) {
-    sit_mode = 1;
-    if (s > -INF) {
-      if (partner_dead)
-        out("tellics kibitz Both players dead...resigning...\ntellics resign\n");
-      else
-        out("tellics ptell I'll have to sit...(dead)\n");
-    }
-    return best;
-  }
-  if (own_position && s > -60000 && s < -40000 && !partner_dead) {
-    sit_mode = 1;
-    out("tellics ptell I'll have to sit...(lose piece that mates you)\n");
-    return best;
-  }
-
-  // With an increment the book move is played after the search all the same.
-  if (tc_increment != 0 && !is_null_move(book)) {
-    announce_book_move(book);
-    return book;
-  }
-  return best;
+  return iterate(MAX_ITERATION, best, score);
 }
 
 Move search_fixed_depth(int32_t depth, const SearchInput& input) {
