@@ -102,8 +102,8 @@ Move think() {
   if (!search_within(input, &best, &s)) return Move{};
 
   if (!background_search) {
-    if (s == MATE_WITH_THIS_MOVE) game_state = side_to_move_mates();
-    if (s == -MATE_WITH_THIS_MOVE) game_state = mated_side_to_move();
+    if (s == MATE_WITH_THIS_MOVE) game_state = mate_by_side_to_move();
+    if (s == -MATE_WITH_THIS_MOVE) game_state = mate_of_side_to_move();
   }
 
   // While pondering, the score is the opponent's: his troubles are no
