@@ -1,0 +1,2 @@
+#include "match/game.h"
+#include "driver/loop.h"
