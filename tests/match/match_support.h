@@ -22,10 +22,13 @@ using quarlo_test::split_lines;
 using quarlo_test::TempDir;
 using quarlo_test::write_file;
 
+// The match tests' name for the one line splitter.
+inline std::vector<std::string> lines_of(const std::string& text) { return split_lines(text); }
+
 // The lines of a file that begin with prefix, in order.
 inline std::vector<std::string> lines_starting(const std::string& path, const std::string& prefix) {
   std::vector<std::string> out;
-  for (const std::string& l : split_lines(read_file(path)))
+  for (const std::string& l : lines_of(read_file(path)))
     if (l.rfind(prefix, 0) == 0) out.push_back(l);
   return out;
 }

@@ -58,7 +58,7 @@ const char* const IDLE = "";
 std::vector<std::string> v(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
 
 bool has_line(const std::string& path, const std::string& line) {
-  for (const std::string& l : split_lines(read_file(path)))
+  for (const std::string& l : lines_of(read_file(path)))
     if (l == line) return true;
   return false;
 }
@@ -100,7 +100,7 @@ TEST(Runner, ScriptedGameTellsEveryEngineItsHoldings) {
             v({"usermove e4", "usermove exd5", "usermove Nc3", "usermove Nf3", "usermove P@h7", "usermove h8=R"}));
   std::vector<std::string> coords;
   auto square = [](const std::string& l, size_t i) { return l[i] >= 'a' && l[i] <= 'h' && l[i + 1] >= '1' && l[i + 1] <= '8'; };
-  for (const std::string& l : split_lines(read_file(m.log(1))))
+  for (const std::string& l : lines_of(read_file(m.log(1))))
     if ((l.size() == 4 || l.size() == 5) && (square(l, 0) || l[1] == '@') && square(l, 2)) coords.push_back(l);
   EXPECT_EQ(coords, v({"d7d5", "d8d5", "h7h5", "h8h6", "a7a6", "h6h8"}));
   EXPECT_EQ(m.received(2, "P@"), v({"P@e5"}));
@@ -112,7 +112,7 @@ TEST(Runner, ScriptedGameTellsEveryEngineItsHoldings) {
   EXPECT_TRUE(has_line(m.log(2), "partner Fake1"));
   EXPECT_TRUE(has_line(m.log(3), "accepted usermove"));
   // Clocks before every move an engine must answer.
-  const std::vector<std::string> log3 = split_lines(read_file(m.log(3)));
+  const std::vector<std::string> log3 = lines_of(read_file(m.log(3)));
   for (size_t i = 1; i < log3.size(); ++i) {
     if (log3[i].rfind("usermove", 0) == 0) {
       EXPECT_EQ(log3[i - 1].rfind("otim ", 0), 0u) << log3[i];
@@ -126,7 +126,7 @@ TEST(Runner, ScriptedGameTellsEveryEngineItsHoldings) {
   // Results from each board's point of view, then quit.
   EXPECT_EQ(m.received(1, "result"), v({"result 1-0 {WhiteB resigns}"}));
   EXPECT_EQ(m.received(4, "result"), v({"result 0-1 {WhiteB resigns}"}));
-  for (int e = 1; e <= 4; ++e) EXPECT_EQ(split_lines(read_file(m.log(e))).back(), "quit") << e;
+  for (int e = 1; e <= 4; ++e) EXPECT_EQ(lines_of(read_file(m.log(e))).back(), "quit") << e;
 
   const std::vector<PgnGame> games = m.pgn();
   ASSERT_EQ(games.size(), 1u);
