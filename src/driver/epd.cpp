@@ -18,7 +18,6 @@
 #include "position/material.h"
 #include "position/notation.h"
 #include "position/position.h"
-#include "search/iterate.h"
 #include "search/poll.h"
 #include "search/tt.h"
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "book/book_build.h"
-#include "book/book_learn.h"
 #include "book/book_state.h"
 #include "book/learn_file.h"
 #include "book/text_book.h"
@@ -31,8 +30,6 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "proof/proof_state.h"
-#include "proof/prove.h"
-#include "search/iterate.h"
 #include "search/search.h"
 #include "search/tt.h"
 

@@ -13,7 +13,6 @@
 #include "platform/output.h"
 #include "position/material.h"
 #include "position/position.h"
-#include "search/iterate.h"
 #include "search/tt.h"
 
 namespace quarlo {
