@@ -54,6 +54,7 @@ void cmd_new(const char*) {
   partner_dead = 0;
   forced_win_announced = 0;
   fixed_move_time = 0;
+  forget_clock();
   root_to_move = 0;
   game_ply = 0;
   // The record starts on the start position, so that a return to it counts

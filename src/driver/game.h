@@ -25,6 +25,10 @@ extern int32_t analyze_on;
 extern int32_t comp_color;
 extern int32_t root_to_move;
 extern int32_t game_state;
+// Why the engine holds back its move: 0 it does not, SIT_PARTNER the
+// partner asked it to, SIT_OWN its own search found it lost without pieces.
+constexpr int32_t SIT_PARTNER = 1;
+constexpr int32_t SIT_OWN = 2;
 extern int32_t sit_mode;
 extern int32_t keep_tables;
 
