@@ -118,7 +118,9 @@ void cmd_level(const char* line) {
   } else if (scan_number(p, &v)) {
     tc_moves = v;
     if (scan_number(p, &v)) {
+      // A base in whole minutes: the seconds of an earlier control go.
       tc_minutes = v;
+      tc_seconds = 0;
       if (scan_number(p, &v)) tc_increment = v;
     }
   }
