@@ -33,6 +33,12 @@ const char* ending_name(Ending e) {
   return "?";
 }
 
+bool flagged_while_sitting(const GameRecord& r) {
+  const std::string tail = WHILE_SITTING;
+  return r.ending == Ending::time && r.reason.size() >= tail.size() &&
+         r.reason.compare(r.reason.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 std::string board_result(Outcome o, int b) {
   switch (o) {
     case Outcome::team1: return b == BOARD_A ? "1-0" : "0-1";
@@ -130,6 +136,10 @@ class Referee {
   void lose(int seat, Ending e, const std::string& reason) {
     end(team_of(seat) == 1 ? Outcome::team2 : Outcome::team1, e, reason);
   }
+  void flag(int seat) {
+    clock_[seat] = 0;
+    lose(seat, Ending::time, std::string(SEAT_NAME[seat]) + " lost on time" + (sitting_[seat] ? WHILE_SITTING : ""));
+  }
   void wrap_up();
   void report_progress();
 
@@ -147,6 +157,7 @@ class Referee {
   std::array<int64_t, SEATS> ping_deadline_{};
   std::array<bool, SEATS> dead_{};         // crashed or dropped: no more commands
   std::array<std::string, SEATS> last_sent_;  // the last move given to each engine
+  std::array<bool, SEATS> sitting_{};         // it said it sits, and has not moved since
   std::array<std::vector<std::string>, SEATS> lines_;
   bool started_ = false;  // clocks running
   bool ended_ = false;
@@ -328,6 +339,11 @@ void Referee::handle_line(int seat, const std::string& line) {
     return;
   }
   if (starts_with(line, "tellics ptell ")) {
+    const std::string text = line.substr(14);
+    if (starts_with(text, "I'll have to sit...") || starts_with(text, "Ok, I sit next move."))
+      sitting_[seat] = true;
+    else if (starts_with(text, "Ok, I'm moving."))
+      sitting_[seat] = false;
     const int p = partner_of(seat);
     deliver(p, {"ptell " + line.substr(14)}, on_move(p) || s_.ponder);
     return;
@@ -381,10 +397,11 @@ void Referee::handle_move(int seat, const std::string& text) {
   const std::string san = san_text(m, legal_, n, s_.mate_rule);
   clock_[seat] -= now - turn_start_[seat];
   if (clock_[seat] < 0) {
-    clock_[seat] = 0;
-    lose(seat, Ending::time, who + " lost on time");
+    flag(seat);
     return;
   }
+  // A sit told before this move, by either player, is over.
+  sitting_[seat] = sitting_[opponent_of(seat)] = false;
   clock_[seat] += s_.inc_ms;
   const int number = bh_.plies(b) / 2 + 1;
   const MoveEffect effect = bh_.play(b, m);
@@ -435,8 +452,7 @@ void Referee::check_clocks_and_silence() {
   for (int b = 0; b < 2 && !ended_; ++b) {
     const int seat = seat_of(b, bh_.side_to_move(b));
     if (now - turn_start_[seat] >= clock_[seat]) {
-      clock_[seat] = 0;
-      lose(seat, Ending::time, std::string(SEAT_NAME[seat]) + " lost on time");
+      flag(seat);
       return;
     }
   }

@@ -57,6 +57,11 @@ struct GameRecord {
   int64_t runner_cpu_us = 0;  // the runner's own processor time in this game
 };
 
+// A flag that fell while the flagger sat waiting for pieces (it had said
+// so since its opponent's last move): the reason ends in this text.
+constexpr const char* WHILE_SITTING = " while sitting";
+bool flagged_while_sitting(const GameRecord& r);
+
 // The result as seen from board b: "1-0", "0-1", "1/2-1/2" or "*".
 std::string board_result(Outcome o, int b);
 

@@ -127,6 +127,7 @@ struct Tally {
   int wins[2][ENDINGS] = {};
   int draws[ENDINGS] = {};
   int aborted = 0;
+  int flags_sitting[2] = {0, 0};  // wins on time, by whether the flagger sat
   long long moves = 0;
   long long runner_cpu_us = 0;
 
@@ -138,8 +139,16 @@ struct Tally {
     const int e = static_cast<int>(r.ending);
     const int p1 = pair_of_team1(r);
     switch (r.outcome) {
-      case Outcome::team1: points[p1] += 1; ++wins[p1][e]; break;
-      case Outcome::team2: points[1 - p1] += 1; ++wins[1 - p1][e]; break;
+      case Outcome::team1:
+        points[p1] += 1;
+        ++wins[p1][e];
+        flags_sitting[p1] += flagged_while_sitting(r);
+        break;
+      case Outcome::team2:
+        points[1 - p1] += 1;
+        ++wins[1 - p1][e];
+        flags_sitting[1 - p1] += flagged_while_sitting(r);
+        break;
       case Outcome::draw: points[0] += 0.5; points[1] += 0.5; ++draws[e]; break;
       case Outcome::aborted: ++aborted; break;
     }
@@ -186,6 +195,15 @@ void print_table(const Tally& t) {
     char row[128];
     std::snprintf(row, sizeof row, "  %-14s  %11d  %11d  %5d", ending_name(static_cast<Ending>(e)), t.wins[0][e],
                   t.wins[1][e], t.draws[e]);
+    say(row);
+    if (static_cast<Ending>(e) != Ending::time) continue;
+    // A flag that fell while the engine waited for pieces is another fault
+    // than one that fell while it thought.
+    const int time = static_cast<int>(Ending::time);
+    std::snprintf(row, sizeof row, "    %-12s  %11d  %11d", "sitting", t.flags_sitting[0], t.flags_sitting[1]);
+    say(row);
+    std::snprintf(row, sizeof row, "    %-12s  %11d  %11d", "thinking", t.wins[0][time] - t.flags_sitting[0],
+                  t.wins[1][time] - t.flags_sitting[1]);
     say(row);
   }
   char row[128];

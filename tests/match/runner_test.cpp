@@ -213,6 +213,41 @@ TEST(Runner, ClockOfASittingEngineRunsOut) {
   EXPECT_EQ(games[0].tags.at("Termination"), "time");
 }
 
+// Board A as above: BlackA's flag falls first. Whether it fell while BlackA
+// sat depends on what BlackA said since WhiteA's last move.
+TEST(Runner, AFlagWhileSittingIsToldApartFromOneWhileThinking) {
+  struct Case {
+    const char* white_a;
+    const char* black_a;
+    bool sitting;
+  };
+  const Case table[] = {
+      {"wait go\nsend move e2e4\n", "wait e2e4\nsend tellics ptell I'll have to sit...(dead)\n", true},
+      {"wait go\nsend move e2e4\n", "wait e2e4\nsend tellics ptell Ok, I sit next move. Tell me when to go.\n", true},
+      {"wait go\nsend move e2e4\n",
+       "wait e2e4\nsend tellics ptell I'll have to sit...(dead)\nsend tellics ptell Ok, I'm moving.\n", false},
+      // A sit on an earlier move is over.
+      {"wait go\nsend move e2e4\nwait e7e5\nsend move d2d4\n",
+       "wait e2e4\nsend tellics ptell I'll have to sit...(dead)\nsend move e7e5\n", false},
+      {"wait go\nsend move e2e4\n", IDLE, false},
+  };
+  for (const Case& c : table) {
+    FakeMatch m({c.white_a, "wait e2e4\nsleep 1000\nsend move e7e5\n", c.black_a,
+                 "wait go\nsleep 1000\nsend move e2e4\nwait e7e5\nsend move g1f3\n"});
+    RunResult r = m.run(v({"--games", "1", "--tc", "0:03"}));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string reason = c.sitting ? "BlackA lost on time while sitting" : "BlackA lost on time";
+    EXPECT_NE(r.output.find("wins: " + reason + " ["), std::string::npos) << c.black_a << "\n" << r.output;
+    EXPECT_NE(read_file(m.tmp / "match.pgn").find("{" + reason + "}"), std::string::npos) << c.black_a;
+    ASSERT_EQ(m.pgn().size(), 1u);
+    EXPECT_EQ(m.pgn()[0].tags.at("Termination"), "time");
+    char rows[160];
+    std::snprintf(rows, sizeof rows, "  %-14s  %11d  %11d  %5d\n    %-12s  %11d  %11d\n    %-12s  %11d  %11d\n",
+                  "time", 1, 0, 0, "sitting", c.sitting ? 1 : 0, 0, "thinking", c.sitting ? 0 : 1, 0);
+    EXPECT_NE(r.output.find(rows), std::string::npos) << c.black_a << "\n" << r.output;
+  }
+}
+
 TEST(Runner, InterruptedRunnerEndsItsEngines) {
   FakeMatch m({IDLE, IDLE, IDLE, "wait go\nhang-hard\n"});
   std::vector<std::string> argv = {MATCH_BINARY, "--dir", m.tmp / "engines", "--pgn", m.tmp / "match.pgn"};
