@@ -35,11 +35,10 @@ int count_of(const std::string& text, const std::string& what) {
 // The text of the next "move ..." line.
 std::string next_move(Session& s) {
   if (!s.wait_for("\nmove ")) return "";
+  const size_t start = s.output().size() - s.rest().size();
   if (!s.wait_for("\n")) return "";
   const std::string& out = s.output();
-  const size_t end = out.rfind('\n');
-  const size_t start = out.rfind("\nmove ", end - 1) + 6;
-  return out.substr(start, end - start);
+  return out.substr(start, out.find('\n', start) - start);
 }
 
 // Everything said up to the answer of a ping.
