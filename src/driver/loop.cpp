@@ -234,7 +234,7 @@ void background_turn() {
   const Move m = think();
   background_search = 0;
   ply = 0;
-  if (move_now_requested && sit_mode && on_move()) {
+  if (move_now_requested && sit_mode && !analyze_on && on_move()) {
     search_clock_start = clock_start;
     search_clock_end = cpu_millis();
     move_now(m);
@@ -242,7 +242,7 @@ void background_turn() {
 }
 
 void cmd_move_now(const char*) {
-  if (sit_mode && on_move()) move_now(Move{});
+  if (sit_mode && !analyze_on && on_move()) move_now(Move{});
 }
 
 // The lines that bring pieces in hand or ghost pieces.
