@@ -219,7 +219,7 @@ void sit_again() {
     if (move_now_requested) move_now(m);
     return;
   }
-  out("tellics ptell Ok, I'm moving.\n");
+  if (!is_null_move(m)) out("tellics ptell Ok, I'm moving.\n");
   finish_turn(m);
 }
 
