@@ -179,16 +179,15 @@ TEST_F(Think, AnOwnSitLookedAtAgainIsNotToldTwice) {
   run(&text);
   EXPECT_EQ(sit_mode, SIT_OWN);
   EXPECT_EQ(text.find("sit..."), std::string::npos) << text;
-  // The partner's sit is no decision of think's: a background search on
-  // the engine's own position leaves it as it is, in silence.
-  sit_mode = SIT_PARTNER;
-  xboard_on = 1;
-  background_search = 1;
-  input_use_text("");
-  input_get();
-  run(&text);
-  EXPECT_EQ(sit_mode, SIT_PARTNER);
-  EXPECT_EQ(text.find("sit..."), std::string::npos) << text;
+  EXPECT_NE(text.find("Material_outgoing:"), std::string::npos) << text;  // it did search
+  // Once the reason is gone, so is the sit.
+  search_position("4k3/8/8/8/8/8/4P3/4K3 w - -", "holding [] []");
+  partner_known = 1;
+  fixed_move_time = 30;
+  sit_mode = SIT_OWN;
+  EXPECT_FALSE(is_null_move(run(&text)));
+  EXPECT_EQ(sit_mode, 0);
+  EXPECT_EQ(text.find("tellics"), std::string::npos) << text;
 }
 
 TEST_F(Think, PonderingOnTheOpponentsTroubleDoesNotMakeItSit) {
