@@ -7,6 +7,7 @@
 
 #include "match/match.h"
 #include "match/pgn.h"
+#include "match/record.h"
 #include "match/san.h"
 
 using namespace quarlo;
@@ -25,7 +26,8 @@ const std::pair<int, const char*> MOVES[] = {
 
 GameRecord sample_game() {
   GameRecord rec;
-  rec.round = 3;
+  rec.pair = 2;
+  rec.game = 1;
   rec.date = "2024.01.02";
   rec.time = "10:11:12";
   rec.engine_of_seat = {1, 3, 4, 2};
@@ -66,7 +68,7 @@ TEST(Pgn, WrittenGameReadsBackAndReplays) {
   ASSERT_EQ(games.size(), 2u);
   for (const PgnGame& g : games) {
     EXPECT_EQ(g.tags.at("BlackB"), "Fourth");
-    EXPECT_EQ(g.tags.at("Round"), "3");
+    EXPECT_EQ(g.tags.at("Round"), "3.1");
     EXPECT_EQ(g.result, "0-1");
     ASSERT_EQ(g.moves.size(), rec.moves.size());
     for (size_t i = 0; i < g.moves.size(); ++i) {
@@ -77,6 +79,44 @@ TEST(Pgn, WrittenGameReadsBackAndReplays) {
     }
     EXPECT_EQ(replay_game(g), "");
   }
+}
+
+// Partner tells stand at their place in the move order: before the first
+// move, between moves, after the last one.
+TEST(Pgn, PartnerTellsReadBackInPlace) {
+  GameRecord rec = sample_game();
+  rec.tells = {{0, 1, 120000, "hi"}, {3, 3, 117532, "sit}now"}, {3, 0, 118766, "go"},
+               {rec.moves.size(), 2, 1234, "good game"}};
+  const std::string text = game_pgn(rec, "x");
+  EXPECT_NE(text.find("{ptell BlackB 117.5: sit)now}"), std::string::npos) << text;
+  std::vector<std::string> errors;
+  const std::vector<PgnGame> games = read_pgn(text, errors);
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_TRUE(errors.empty());
+  ASSERT_EQ(games[0].tells.size(), rec.tells.size());
+  for (size_t i = 0; i < rec.tells.size(); ++i) {
+    EXPECT_EQ(games[0].tells[i].after, rec.tells[i].after) << i;
+    EXPECT_EQ(games[0].tells[i].seat, rec.tells[i].seat) << i;
+    EXPECT_EQ(games[0].tells[i].clock_ms / 100, rec.tells[i].clock_ms / 100) << i;
+  }
+  EXPECT_EQ(games[0].tells[1].text, "sit)now");
+  // The clocks stay with their moves.
+  for (size_t i = 0; i < rec.moves.size(); ++i) EXPECT_EQ(games[0].moves[i].clock_ms, rec.moves[i].clock_ms) << i;
+  EXPECT_EQ(replay_game(games[0]), "");
+
+  // Others' files: clocks without a blank, free comments, a comment that
+  // only looks like a tell.
+  const std::vector<PgnGame> other = read_pgn(
+      "[Event \"x\"]\n[Result \"*\"]\n\n1A. e4{179.984} {ptell nobody 1: x} 1a. e5 {a comment} 1B. d4 {ptell WhiteB 170: ok} *\n",
+      errors);
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_TRUE(errors.empty());
+  ASSERT_EQ(other[0].moves.size(), 3u);
+  EXPECT_EQ(other[0].moves[0].clock_ms, 179984);
+  EXPECT_EQ(other[0].moves[1].clock_ms, -1);
+  ASSERT_EQ(other[0].tells.size(), 1u);
+  EXPECT_EQ(other[0].tells[0].after, 3u);
+  EXPECT_EQ(other[0].tells[0].text, "ok");
 }
 
 TEST(Pgn, ReplayFindsBrokenOrder) {
