@@ -40,6 +40,7 @@
 #include "match/bughouse.h"
 #include "match/san.h"
 #include "platform/output.h"
+#include "position/fen.h"
 #include "position/hand.h"
 #include "position/makemove.h"
 #include "position/position.h"
@@ -117,7 +118,7 @@ void new_game() {
 void game_line(const std::string& line) {
   static const char* const IGNORED[] = {"xboard", "protover", "accepted", "rejected", "variant", "level", "easy",
                                         "hard", "time", "otim", "partner", "ptell", "name", "ics", "post", "nopost",
-                                        "random", "computer", "ping"};
+                                        "random", "computer", "ping", "option"};
   if (line == "new") {
     new_game();
     return;
@@ -129,6 +130,12 @@ void game_line(const std::string& line) {
   if (line == "go") {
     forced = false;
     my_side = side_to_move();
+    try_move();
+    return;
+  }
+  if (starts_with(line, "setboard ")) {
+    set_board(line.c_str() + 9);
+    ply = 0;
     try_move();
     return;
   }
