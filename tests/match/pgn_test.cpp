@@ -142,6 +142,44 @@ TEST(Pgn, ReplayFindsBrokenOrder) {
   }
 }
 
+// The result against how the boards end: an unanswerable mate (Scholar's
+// mate on A), a mate that a drop could block (Fool's mate on B), no mate.
+TEST(Pgn, ReplayComparesTheResultWithTheBoards) {
+  const std::string scholar = "1A. e4 1a. e5 2A. Bc4 2a. Nc6 3A. Qh5 3a. Nf6 4A. Qxf7# ";
+  const std::string fool = "1B. f3 1b. e5 2B. g4 2b. Qh4# ";
+  const struct {
+    const char* name;
+    std::string moves, result, termination;
+    const char* error;  // "" for none
+  } cases[] = {
+      {"mate as claimed", scholar, "1-0", "checkmate", ""},
+      {"mate, no termination", scholar, "1-0", "", ""},
+      {"mate, wrong winner", scholar, "0-1", "checkmate", "Result 0-1 but BlackA is checkmated on board A (1-0)"},
+      {"mate, a draw", scholar, "1/2-1/2", "", "Result 1/2-1/2 but BlackA is checkmated"},
+      {"mate, no result", scholar, "*", "", "Result * but BlackA is checkmated"},
+      {"mate, other termination", scholar, "1-0", "time", "Termination time but BlackA is checkmated"},
+      {"blockable mate as claimed", fool, "1-0", "checkmate", ""},
+      {"blockable mate, wrong winner", fool, "0-1", "checkmate", "Result 0-1 but WhiteB is checkmated on board B (1-0)"},
+      // Where a dropped piece could block, the game may go on under the
+      // server's rule: nothing to compare without the claim.
+      {"blockable mate, game went on", fool, "0-1", "time", ""},
+      {"no mate", "1A. e4 1a. e5 ", "1-0", "checkmate", "Termination checkmate but neither board ends in a mate"},
+      {"no stalemate", "1A. e4 1a. e5 ", "1/2-1/2", "stalemate", "neither board ends in a stalemate"},
+      {"no mate, a resignation", "1A. e4 1a. e5 ", "0-1", "resignation", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = "[Event \"x\"]\n[Result \"" + c.result + "\"]\n";
+    if (!c.termination.empty()) text += "[Termination \"" + c.termination + "\"]\n";
+    text += "\n" + c.moves + c.result + "\n";
+    std::vector<std::string> errors;
+    const std::vector<PgnGame> games = read_pgn(text, errors);
+    ASSERT_EQ(games.size(), 1u) << c.name;
+    const std::string e = replay_game(games[0]);
+    if (*c.error) EXPECT_NE(e.find(c.error), std::string::npos) << c.name << ": " << e;
+    else EXPECT_EQ(e, "") << c.name;
+  }
+}
+
 TEST(Pgn, ReadingReportsDamage) {
   std::vector<std::string> errors;
   const std::string good = game_pgn(sample_game(), "x");

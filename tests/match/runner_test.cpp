@@ -423,6 +423,96 @@ TEST(Runner, RefusesOptionsTheEngineDidNotAnnounce) {
   }
 }
 
+// Positions from a FEN file: set up in force mode with their hands, the
+// move numbers going on from the FEN's, both games of a pair from the same
+// position, and the PGN replays from its SetUp and FEN tags.
+TEST(Runner, OpeningPositionsAreSetUpWithTheirHands) {
+  const std::string features = "feature ping=1 setboard=1 sigint=0 done=1\n";
+  FakeMatch m({features + "random 21 0\n", features + "random 22 0\n", features + "random 23 0\n",
+               features + "random 24 0\n"});
+  const std::string fen_a = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[Nb] b KQkq - 3 12";
+  const std::string fen_b = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[P] w KQkq - 0 1";
+  const std::string fen_c = "4k3/8/8/8/8/8/r7/Q~3K3[pp] w - - 0 30";
+  write_file(m.tmp / "o.fen", "# test positions\n" + fen_a + " | " + fen_b + "\n" + fen_b + " | " + fen_c + "\n");
+  RunResult r = m.run({"--games", "4", "--tc", "1", "--max-moves", "40", "--openings", m.tmp / "o.fen"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Openings: " + (m.tmp / "o.fen") + ", 2 positions, sequential order from 1"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("illegal"), std::string::npos) << r.output;
+  // Engine 1 plays board A in every game: it gets A's position each time.
+  EXPECT_EQ(m.received(1, "setboard"), v({("setboard " + fen_a).c_str(), ("setboard " + fen_a).c_str(),
+                                          ("setboard " + fen_b).c_str(), ("setboard " + fen_b).c_str()}));
+  EXPECT_EQ(m.received(4, "setboard").front(), "setboard " + fen_b);
+  const std::vector<std::string> log1 = lines_of(read_file(m.log(1)));
+  const auto at = std::find(log1.begin(), log1.end(), "setboard " + fen_a);
+  ASSERT_NE(at, log1.end());
+  EXPECT_EQ(*(at - 1), "force");
+  EXPECT_EQ(*(at + 1), "holding [N] [B]");
+  const std::vector<PgnGame> games = m.pgn();
+  ASSERT_EQ(games.size(), 4u);
+  const char* rounds[] = {"1.1", "1.2", "2.1", "2.2"};
+  for (size_t g = 0; g < 4; ++g) {
+    EXPECT_EQ(games[g].tags.at("Round"), rounds[g]);
+    EXPECT_EQ(games[g].tags.at("SetUp"), "1");
+    EXPECT_EQ(games[g].tags.at("FEN"), g < 2 ? fen_a + " | " + fen_b : fen_b + " | " + fen_c);
+    EXPECT_EQ(games[g].tags.at("Opening"), g < 2 ? "o.fen:2" : "o.fen:3");
+    EXPECT_EQ(replay_game(games[g]), "") << g;
+    ASSERT_FALSE(games[g].moves.empty());
+  }
+  // Board A of the first position: Black's 12th move comes first.
+  for (const MoveRecord& mv : games[0].moves)
+    if (mv.board == BOARD_A) {
+      EXPECT_EQ(mv.number, 12);
+      EXPECT_EQ(mv.side, BLACK);
+      break;
+    }
+  RunResult check = run_program({MATCH_BINARY, "--check-pgn", m.tmp / "match.pgn"}, m.tmp.path());
+  EXPECT_EQ(check.status, 0) << check.output;
+
+  // An engine that cannot take a position is refused before the first game.
+  FakeMatch plain({features, IDLE, features, features});
+  write_file(plain.tmp / "o.fen", fen_a + " | " + fen_b + "\n");
+  RunResult refused = plain.run({"--games", "2", "--openings", plain.tmp / "o.fen"});
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_NE(refused.output.find("engine 2 (" + plain.engines[1] + ") does not announce setboard=1"), std::string::npos)
+      << refused.output;
+  EXPECT_TRUE(plain.pgn().empty());
+}
+
+// A PGN's first plies, then the random plies: the same for both games of a
+// pair, and given to the engines as moves in force mode.
+TEST(Runner, OpeningMovesAndRandomPliesAreTheSameForBothGamesOfAPair) {
+  FakeMatch m({"random 31 0\n", "random 32 0\n", "random 33 0\n", "random 34 0\n"});
+  write_file(m.tmp / "o.pgn", "[Event \"x\"]\n\n1A. e4 1B. d4 1a. e5 1b. d5 2A. Nf3 2a. Nc6 *\n\n"
+                              "[Event \"y\"]\n\n1A. c4 1a. c5 1B. Nf3 *\n");
+  RunResult r = m.run({"--games", "6", "--tc", "1", "--max-moves", "30", "--openings", m.tmp / "o.pgn", "--opening-plies", "2",
+                      "--random-plies", "1", "--seed", "9"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<PgnGame> games = m.pgn();
+  ASSERT_EQ(games.size(), 6u);
+  auto first = [](const PgnGame& g, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n && i < g.moves.size(); ++i) s += g.moves[i].san + " ";
+    return s;
+  };
+  EXPECT_EQ(first(games[0], 4), "e4 d4 e5 d5 ");
+  EXPECT_EQ(first(games[2], 3), "c4 c5 Nf3 ");
+  EXPECT_EQ(first(games[4], 4), "e4 d4 e5 d5 ");  // the file wraps around
+  for (size_t p = 0; p < 3; ++p) {
+    // Opening plies and one random ply a board, at the base time.
+    const size_t fixed = p == 1 ? 5 : 6;
+    EXPECT_EQ(first(games[2 * p], fixed), first(games[2 * p + 1], fixed)) << p;
+    EXPECT_EQ(games[2 * p].tags.at("Opening"), p == 1 ? "o.pgn:5" : "o.pgn:1");
+    for (size_t i = 0; i < fixed; ++i) EXPECT_EQ(games[2 * p].moves[i].clock_ms, 60000) << p << " " << i;
+    EXPECT_EQ(games[2 * p].tags.count("SetUp"), 0u);
+  }
+  const std::vector<std::string> log3 = lines_of(read_file(m.log(3)));  // BlackA in game 1.1
+  const auto e4 = std::find(log3.begin(), log3.end(), "e2e4");
+  ASSERT_NE(e4, log3.end());
+  EXPECT_NE(std::find(log3.begin(), e4, "force"), e4);
+}
+
 struct BadStart {
   const char* name;
   std::vector<std::string> args;
