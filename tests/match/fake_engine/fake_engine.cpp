@@ -14,6 +14,7 @@
 //   send TEXT            print TEXT
 //   sleep MS             pause
 //   noping               stop answering pings
+//   pong                 answer pings again
 //   exit CODE            leave
 //   consume FILE         log the first line of FILE (in the working
 //                        directory) as "<FILE: LINE>", or "<FILE missing>",
@@ -266,6 +267,8 @@ int main(int argc, char** argv) {
       sleep_ms(std::atoi(arg.c_str()));
     } else if (word == "noping") {
       answer_pings = false;
+    } else if (word == "pong") {
+      answer_pings = true;
     } else if (word == "consume") {
       FILE* in = std::fopen(arg.c_str(), "r");
       char first[256] = "";
