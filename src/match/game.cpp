@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -446,6 +447,7 @@ void Referee::handle_move(int seat, const std::string& text) {
   }
   if (effect.dropped) lines.push_back(bh_.holding_line(b));
   deliver(opp, lines, s_.ponder);
+  rec_.relay_us.push_back(static_cast<int32_t>(std::min<int64_t>(now_us() - eng(seat).last_read_us, INT32_MAX)));
   if (effect.dropped) deliver(seat, {bh_.holding_line(b)}, s_.ponder);
   if (effect.sent) {
     const std::string h = bh_.holding_line(1 - b);

@@ -1,6 +1,7 @@
 #include "match/record.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 
@@ -82,6 +83,11 @@ std::string serialize_record(const GameRecord& r) {
     escape_into(s, m.san);
     s += "\n";
   }
+  if (!r.relay_us.empty()) {
+    s += "relay";
+    for (int32_t us : r.relay_us) s += "\t" + std::to_string(us);
+    s += "\n";
+  }
   for (const PartnerTell& t : r.tells) {
     s += "tell\t" + std::to_string(t.after) + "\t" + std::to_string(t.seat) + "\t" + std::to_string(t.clock_ms) + "\t";
     escape_into(s, t.text);
@@ -141,6 +147,12 @@ bool deserialize_record(const std::string& text, GameRecord& r) {
         if (!num(f[1 + k], v[k])) return false;
       if (v[0] < 0 || v[1] < 0 || v[1] >= SEATS) return false;
       r.tells.push_back({static_cast<size_t>(v[0]), static_cast<int>(v[1]), v[2], f[4]});
+    } else if (f[0] == "relay") {
+      for (size_t k = 1; k < f.size(); ++k) {
+        long long us;
+        if (!num(f[k], us) || us < 0 || us > INT32_MAX) return false;
+        r.relay_us.push_back(static_cast<int32_t>(us));
+      }
     } else if (f[0] == "end") {
       end = true;
     } else {
