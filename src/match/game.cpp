@@ -409,6 +409,9 @@ void Referee::handle_move(int seat, const std::string& text) {
     lose(seat, Ending::illegal_move, who + " moved out of turn: " + text);
     return;
   }
+  // The mover's clock stops when its move was read, not when the referee
+  // came to it: the time spent on the other seats' lines is nobody's.
+  const int64_t read_at = std::max(turn_start_[seat], eng(seat).last_read_us / 1000);
   const int64_t now = now_ms();
   bh_.load(b);
   const int n = legal_moves(legal_);
@@ -420,7 +423,7 @@ void Referee::handle_move(int seat, const std::string& text) {
   }
   const Move m = legal_[index];
   const std::string san = san_text(m, legal_, n, s_.mate_rule);
-  clock_[seat] -= now - turn_start_[seat];
+  clock_[seat] -= read_at - turn_start_[seat];
   if (clock_[seat] < 0) {
     clock_[seat] = 0;
     lose(seat, Ending::time, who + " lost on time");
@@ -429,7 +432,7 @@ void Referee::handle_move(int seat, const std::string& text) {
   clock_[seat] += s_.inc_ms;
   const int number = bh_.move_number(b);
   const MoveEffect effect = bh_.play(b, m);
-  rec_.moves.push_back({b, side, number, san, clock_[seat], now - start_ms_});
+  rec_.moves.push_back({b, side, number, san, clock_[seat], read_at - start_ms_});
   ping_id_[seat] = 0;  // it has answered
 
   const int opp = opponent_of(seat);
