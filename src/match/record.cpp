@@ -8,16 +8,16 @@
 namespace quarlo::match {
 
 namespace {
+bool num(const std::string& t, long long& v) { return read_number(t, v); }
+}  // namespace
 
-bool num(const std::string& t, long long& v) {
+bool read_number(const std::string& t, long long& v) {
   if (t.empty()) return false;
   char* end = nullptr;
   errno = 0;
   v = std::strtoll(t.c_str(), &end, 10);
   return !errno && !*end;
 }
-
-}  // namespace
 
 void escape_into(std::string& out, const std::string& s) {
   for (char c : s) {
