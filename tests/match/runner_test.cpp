@@ -301,15 +301,21 @@ TEST(Runner, RandomMatchRunsToTheEndAndItsPgnReplays) {
   RunResult check = run_program({MATCH_BINARY, "--check-pgn", m.tmp / "match.pgn"}, m.tmp.path());
   EXPECT_EQ(check.status, 0) << check.output;
   EXPECT_NE(check.output.find("4 games"), std::string::npos) << check.output;
+  // Games go to whichever slot is free, so a slot may play one to three.
+  size_t games_of_slots = 0;
   for (int slot = 1; slot <= 2; ++slot) {
     EXPECT_TRUE(m.received(1, "ping", slot).empty());
     EXPECT_TRUE(m.received(1, "accepted", slot).empty());
     EXPECT_TRUE(m.received(1, "usermove", slot).empty());
     EXPECT_FALSE(m.received(2, "usermove", slot).empty());
     EXPECT_FALSE(m.received(1, "force", slot).empty());  // the opening plies
-    EXPECT_EQ(m.received(4, "xboard", slot).size(), 2u);  // reuse=0: a new process per game
+    // reuse=0: a new process per game, as many as the slot's games
+    EXPECT_EQ(m.received(4, "xboard", slot).size(), m.received(3, "new", slot).size());
+    EXPECT_GE(m.received(4, "xboard", slot).size(), 1u);
+    games_of_slots += m.received(4, "xboard", slot).size();
     EXPECT_EQ(m.received(3, "xboard", slot).size(), 1u);
   }
+  EXPECT_EQ(games_of_slots, 4u);
   EXPECT_NE(read_file(m.tmp / "match.log").find("s2 e3 < move "), std::string::npos);
 }
 
