@@ -1,6 +1,7 @@
 // bughouse-match: four xboard engines on two boards.
 #include <cstdio>
 
+#include "match/check_engine.h"
 #include "match/match.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!opt.check_pgn.empty()) return check_pgn_file(opt.check_pgn);
+  if (!opt.merge.empty()) return merge_states(opt);
+  if (opt.check_engine) {
+    CheckSettings cs;
+    cs.feature_timeout_ms = opt.settings.feature_timeout_ms;
+    if (opt.timeout_given) cs.answer_timeout_ms = opt.settings.timeout_ms;
+    return check_engine(opt.check_engine_spec, cs);
+  }
   return run_match(opt);
 }
