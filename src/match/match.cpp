@@ -16,6 +16,7 @@
 
 #include "match/pgn.h"
 #include "match/process.h"
+#include "report/match_report.h"
 
 namespace quarlo::match {
 
@@ -233,6 +234,7 @@ struct Reporter {
   FILE* pgn;
   Tally tally;
   bool progress_shown = false;
+  report::MatchReport* html = nullptr;
 
   void game(const GameRecord& r) {
     clear_progress();
@@ -240,6 +242,8 @@ struct Reporter {
     std::fputs(text.c_str(), pgn);
     std::fflush(pgn);
     tally.add(r);
+    std::string error;
+    if (html && !html->game(r, text, error)) std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
     say(game_line(r));
     say(score_line(tally, opt.games));
   }
@@ -417,6 +421,9 @@ const char* usage_text() {
          "  --log FILE           every line to and from the engines\n"
          "  --event TEXT         Event tag of the PGN\n"
          "  --check-pgn FILE     read a bughouse PGN file back and replay its games\n"
+         "  --html FILE          a match report to open in a browser, rewritten after every game\n"
+         "  --from-pgn PGN       with --html: make the report from a bughouse PGN file instead\n"
+         "  --replay PGN G P     print game G of a PGN at ply P: both boards' FEN and the clocks\n"
          "  --help               this text\n";
 }
 
@@ -504,7 +511,15 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       if (!v) return false;
       if (!read_seconds(v, 0, 3600, secs)) return bad("--feature-timeout needs seconds");
       opt.settings.feature_timeout_ms = static_cast<int64_t>(secs * 1000);
-    } else if (a == "--dir" || a == "--pgn" || a == "--log" || a == "--check-pgn" || a == "--event") {
+    } else if (a == "--replay") {
+      if (i + 3 >= argc) {
+        error = "--replay needs a PGN file, a game number and a ply";
+        return false;
+      }
+      opt.replay = {argv[i + 1], argv[i + 2], argv[i + 3]};
+      i += 3;
+    } else if (a == "--dir" || a == "--pgn" || a == "--log" || a == "--check-pgn" || a == "--event" || a == "--html" ||
+               a == "--from-pgn") {
       const char* v = value();
       if (!v) return false;
       if (!*v) {
@@ -515,11 +530,17 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       else if (a == "--pgn") opt.pgn = v;
       else if (a == "--log") opt.log = v;
       else if (a == "--check-pgn") opt.check_pgn = v;
+      else if (a == "--html") opt.html = v;
+      else if (a == "--from-pgn") opt.from_pgn = v;
       else opt.event = v;
     } else {
       error = "unknown option " + a;
       return false;
     }
+  }
+  if (!opt.from_pgn.empty() && opt.html.empty()) {
+    error = "--from-pgn needs --html FILE";
+    return false;
   }
   if (!opt.timeout_given)
     opt.settings.timeout_ms = 30000 + opt.settings.base_ms / 10 + 2 * opt.settings.inc_ms;
@@ -641,7 +662,13 @@ int run_match(const Options& opt) {
     for (const std::string& w : opt.engines[i]) cmd += (cmd.empty() ? "" : " ") + w;
     say("Engine " + std::to_string(i + 1) + ": " + cmd);
   }
-  Reporter rep{opt, pgn, {}, false};
+  report::MatchReport html(opt.html, opt.event, opt.engines, opt.settings.base_ms, opt.settings.inc_ms);
+  if (!opt.html.empty() && !html.begin(error)) {
+    std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
+    std::fclose(pgn);
+    return 1;
+  }
+  Reporter rep{opt, pgn, {}, false, opt.html.empty() ? nullptr : &html};
   const int64_t start = now_ms();
   int status = 0;
   if (workers <= 1) {
@@ -659,6 +686,7 @@ int run_match(const Options& opt) {
     status = run_workers(opt, workers, log, rep);
   }
   std::fclose(pgn);
+  if (!opt.html.empty() && !html.finish(error)) std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
   const Tally& t = rep.tally;
   if (t.games > 0) {
     say("Match: " + std::to_string(t.games) + (t.games == 1 ? " game" : " games") + ", engines 1+2 " + fmt("%.1f", t.points[0]) + " - " +

@@ -21,6 +21,9 @@ struct Options {
   std::string log;
   std::string check_pgn;  // only read this file back and check it
   std::string event = "Bughouse match";
+  std::string html;                 // the match report, rewritten after every game
+  std::string from_pgn;             // make the report from this PGN instead of playing
+  std::vector<std::string> replay;  // PGN, game, ply: print both boards at that ply
   bool help = false;
 };
 

@@ -1,0 +1,60 @@
+#include "report/match_report.h"
+
+#include <cstdio>
+
+namespace quarlo::report {
+
+std::string control_text(int64_t base_ms, int64_t inc_ms) {
+  char buf[64];
+  const long long s = base_ms / 1000;
+  std::snprintf(buf, sizeof buf, "%lld:%02lld + %lld s", s / 60, s % 60, static_cast<long long>(inc_ms / 1000));
+  return buf;
+}
+
+MatchReport::MatchReport(std::string path, std::string event,
+                         const std::array<std::vector<std::string>, match::SEATS>& engines, int64_t base_ms,
+                         int64_t inc_ms)
+    : path_(std::move(path)), event_(std::move(event)), control_(control_text(base_ms, inc_ms)) {
+  for (int i = 0; i < match::SEATS; ++i) {
+    std::string cmd;
+    for (const std::string& w : engines[static_cast<size_t>(i)]) cmd += (cmd.empty() ? "" : " ") + w;
+    engines_[static_cast<size_t>(i)].command = cmd;
+    engines_[static_cast<size_t>(i)].name = "engine " + std::to_string(i + 1);
+  }
+}
+
+Summary MatchReport::summary(bool running) const {
+  Summary s;
+  s.title = event_;
+  s.running = running;
+  s.control = control_;
+  s.teams[0].label = "Engines 1+2";
+  s.teams[1].label = "Engines 3+4";
+  for (int i = 0; i < match::SEATS; ++i) s.teams[i / 2].engines.push_back(engines_[static_cast<size_t>(i)]);
+  s.stats = stats_;
+  tally_games(report_.texts(), team_one_, s);
+  s.notes = notes_;
+  return s;
+}
+
+bool MatchReport::begin(std::string& error) { return report_.write(path_, summary(true), error); }
+
+bool MatchReport::game(const match::GameRecord& rec, const std::string& pgn_text, std::string& error) {
+  // The names the engines gave, by engine number.
+  for (int seat = 0; seat < match::SEATS; ++seat) {
+    const int e = rec.engine_of_seat[static_cast<size_t>(seat)];
+    if (e >= 1 && e <= match::SEATS && !rec.names[static_cast<size_t>(seat)].empty())
+      engines_[static_cast<size_t>(e - 1)].name = rec.names[static_cast<size_t>(seat)];
+  }
+  std::vector<std::string> errors;
+  std::vector<GameText> games = read_games(pgn_text, errors);
+  for (const std::string& e : errors) notes_.push_back("game " + std::to_string(rec.round) + ": " + e);
+  if (games.empty()) return true;
+  report_.add_game(games[0]);
+  team_one_.push_back(rec.engine_of_seat[0] <= 2 ? FIRST_TEAM : SECOND_TEAM);
+  return report_.write(path_, summary(true), error);
+}
+
+bool MatchReport::finish(std::string& error) { return report_.write(path_, summary(false), error); }
+
+}  // namespace quarlo::report

@@ -1,0 +1,44 @@
+// The report of a match as the runner plays it: rewritten after every game
+// (reloading itself in a browser while the match runs), and a last time
+// without the reload when the match ends.
+#pragma once
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "match/game.h"
+#include "report/report.h"
+
+namespace quarlo::report {
+
+class MatchReport {
+ public:
+  // engines: each engine's argument vector, engine 1 to 4.
+  MatchReport(std::string path, std::string event, const std::array<std::vector<std::string>, match::SEATS>& engines,
+              int64_t base_ms, int64_t inc_ms);
+  // Writes the first page; false with a message when the file cannot be written.
+  bool begin(std::string& error);
+  // A finished game and its PGN text as the runner wrote it.
+  bool game(const match::GameRecord& rec, const std::string& pgn_text, std::string& error);
+  // Lines of statistics to show under the score, replacing those before.
+  void set_stats(std::vector<std::pair<std::string, std::string>> stats) { stats_ = std::move(stats); }
+  // The last page, without the reload.
+  bool finish(std::string& error);
+
+ private:
+  Summary summary(bool running) const;
+  std::string path_;
+  std::string event_;
+  std::array<EngineInfo, match::SEATS> engines_;
+  std::string control_;
+  Report report_;
+  std::vector<int> team_one_;
+  std::vector<std::string> notes_;
+  std::vector<std::pair<std::string, std::string>> stats_;
+};
+
+// "2:00 + 0 s" for a base and an increment.
+std::string control_text(int64_t base_ms, int64_t inc_ms);
+
+}  // namespace quarlo::report

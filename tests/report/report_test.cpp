@@ -1,0 +1,233 @@
+// The match report: games read from bughouse PGN in other writers' styles,
+// replayed on the referee's boards, written as one page that a real browser
+// draws exactly as the runner's own replay says.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "browser.h"
+#include "match/bughouse.h"
+#include "report/match_report.h"
+#include "report/record.h"
+#include "report/replay.h"
+#include "report/report.h"
+
+using namespace quarlo;
+using namespace quarlo::report;
+using namespace quarlo::report::testing;
+using match::testing::read_file;
+using match::testing::run_program;
+using match::testing::write_file;
+
+namespace {
+
+const std::string FIXTURE = std::string(QUARLO_TEST_DIR) + "/report/fixtures/hand_written.pgn";
+
+GameText only_game(const std::string& text) {
+  std::vector<std::string> errors;
+  std::vector<GameText> games = read_games(text, errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(games.size(), 1u);
+  return games.empty() ? GameText{} : games[0];
+}
+
+TEST(ReportPgn, ReadsClocksCommentsAndPartnerTalkInEveryStyle) {
+  const GameText g = only_game(
+      "[WhiteA \"a \\\"q\\\"\"]\n[Result \"*\"]\n; a line comment\n"
+      "1A. e4{119.5} 1a. e5 { 118.25 } 1B.d4 {[%clk 0:01:57.5] thinking} 1b. d5 $1\n"
+      "{ptell BlackB 117.3: sit} {a free comment} 2A. Nf3 (2A. Nc3 {no}) {ptell Somebody 1: x} *");
+  EXPECT_EQ(g.tag("WhiteA"), "a \"q\"");
+  EXPECT_EQ(g.tag("Termination"), "");
+  ASSERT_EQ(g.moves.size(), 5u);
+  const struct { int board, side, number; const char* san; int64_t clock; } want[] = {
+      {0, 0, 1, "e4", 119500}, {0, 1, 1, "e5", 118250}, {1, 0, 1, "d4", 117500}, {1, 1, 1, "d5", -1}, {0, 0, 2, "Nf3", -1}};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(g.moves[i].board, want[i].board) << i;
+    EXPECT_EQ(g.moves[i].side, want[i].side) << i;
+    EXPECT_EQ(g.moves[i].number, want[i].number) << i;
+    EXPECT_EQ(g.moves[i].san, want[i].san) << i;
+    EXPECT_EQ(g.moves[i].clock_ms, want[i].clock) << i;
+  }
+  ASSERT_EQ(g.notes.size(), 4u);
+  EXPECT_EQ(g.notes[0].after, 3u);  // what followed the clock of 1B.
+  EXPECT_EQ(g.notes[0].text, "thinking");
+  EXPECT_TRUE(g.notes[1].ptell);
+  EXPECT_EQ(g.notes[1].after, 4u);
+  EXPECT_EQ(g.notes[1].seat, "BlackB");
+  EXPECT_EQ(g.notes[1].clock_ms, 117300);
+  EXPECT_EQ(g.notes[1].text, "sit");
+  EXPECT_EQ(g.notes[2].text, "a free comment");
+  // Talk from no seat is an ordinary comment.
+  EXPECT_FALSE(g.notes[3].ptell);
+  EXPECT_EQ(g.notes[3].after, 5u);
+  EXPECT_EQ(g.closing_comment(), "ptell Somebody 1: x");
+}
+
+TEST(ReportPgn, NamesWhatItCannotReadAndKeepsTheRest) {
+  std::vector<std::string> errors;
+  const std::vector<GameText> games =
+      read_games("[WhiteA \"x\"]\n1. e4 1A. e4\n[WhiteA \"y\"]\n1A. d4 {unclosed", errors);
+  ASSERT_EQ(games.size(), 2u);
+  const char* want[] = {"game 1 (line 2): move 1. without a board", "game 1 (line 2): move e4 without a board",
+                        "game 1 (line 3): move text without a result", "game 2 (line 4): unterminated comment",
+                        "game 2 (line 4): game text ends without a result"};
+  ASSERT_EQ(errors.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(errors[i].rfind(want[i], 0), 0u) << errors[i];
+  EXPECT_EQ(games[0].moves.size(), 1u);
+  EXPECT_EQ(games[1].tag("WhiteA"), "y");
+}
+
+std::string replay_at(size_t ply) {
+  match::position_code_init();
+  std::vector<std::string> errors;
+  const std::vector<GameText> games = read_games(read_file(FIXTURE), errors);
+  std::string out, error;
+  EXPECT_TRUE(replay_text(games.at(0), ply, out, error)) << error;
+  return out;
+}
+
+// The hand-written game: drops, a promotion with capture, the promoted
+// queen taken (it goes over as a pawn), the last move on board B.
+TEST(ReportReplay, HandWrittenGameAtItsMoments) {
+  const struct { size_t ply; const char* text; } cases[] = {
+      {0, "A: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1\n"
+          "B: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1\n"
+          "WhiteA 120.000\nBlackA 120.000\nWhiteB 120.000\nBlackB 120.000\n"},
+      {6, "A: rnbqkbnr/ppppppp1/8/7p/4P3/8/PPPP1PPP/RNBQKBNR[Pp] w KQkq h6 0 2\n"
+          "B: rnb1kbnr/ppp1pppp/8/3q4/8/8/PPPP1PPP/RNBQKBNR[] w KQkq - 0 3\n"
+          "WhiteA 119.500\nBlackA 119.000\nWhiteB 119.200\nBlackB 118.900\n"},
+      {9, "A: r1bqkbQ~r/ppppppp1/2n5/7p/4P3/8/PPPP1PPP/RNBQKBNR[p] b KQkq - 0 3\n"
+          "B: rnb1kbnr/ppp1pppp/8/3q4/8/8/PPPP1PPP/RNBQKBNR[n] w KQkq - 0 3\n"
+          "WhiteA 115.000\nBlackA 118.100\nWhiteB 119.200\nBlackB 118.900\n"},
+      {10, "A: r1bqkbr1/ppppppp1/2n5/7p/4P3/8/PPPP1PPP/RNBQKBNR[p] w KQq - 0 4\n"
+           "B: rnb1kbnr/ppp1pppp/8/3q4/8/8/PPPP1PPP/RNBQKBNR[Pn] w KQkq - 0 3\n"
+           "WhiteA 115.000\nBlackA 116.400\nWhiteB 119.200\nBlackB 118.900\n"},
+      {13, "A: r1bqkbr1/ppppppp1/2n5/7p/4P3/8/PPPP1PPP/RNBQKBNR[pn] w KQq - 0 4\n"
+           "B: rnb1kbnr/ppp1pppp/8/3q4/8/2N2N2/PPPP1PPP/R1BQKB1R[P] b KQkq - 0 4\n"
+           "WhiteA 115.000\nBlackA 116.400\nWhiteB 116.100\nBlackB 112.500\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(replay_at(c.ply), c.text) << "ply " << c.ply;
+}
+
+TEST(ReportReplay, CommandNamesWhatIsNotThere) {
+  TempDir tmp;
+  write_file(tmp / "bad.pgn", "[WhiteA \"x\"]\n1A. e4 1a. e5 2A. Qxf7 *\n");
+  const struct { std::vector<std::string> args; int status; const char* says; } cases[] = {
+      {{FIXTURE, "1", "13"}, 0, "B: rnb1kbnr/ppp1pppp/8/3q4/8/2N2N2/PPPP1PPP/R1BQKB1R[P] b KQkq - 0 4"},
+      {{FIXTURE, "2", "0"}, 1, "game 2 is not in"},
+      {{FIXTURE, "0", "0"}, 1, "game 0 is not in"},
+      {{FIXTURE, "1", "14"}, 1, "ply 14 is past the end (the game has 13 plies)"},
+      {{FIXTURE, "1", "-1"}, 1, "ply -1 is no number"},
+      {{tmp / "bad.pgn", "1", "3"}, 1, "move 3 (2A. Qxf7): illegal"},
+      {{tmp / "none.pgn", "1", "0"}, 1, "cannot read"},
+      {{FIXTURE, "1"}, 2, "--replay needs a PGN file, a game number and a ply"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {MATCH_BINARY, "--replay"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const RunResult r = run_program(argv, tmp.path());
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+  }
+  // A bad move ends the replay there; the page keeps the game up to it.
+  const RunResult r = run_program({MATCH_BINARY, "--replay", tmp / "bad.pgn", "1", "2"}, tmp.path());
+  EXPECT_EQ(r.status, 0) << r.output;
+  const RunResult page = run_program({MATCH_BINARY, "--html", tmp / "bad.html", "--from-pgn", tmp / "bad.pgn"}, tmp.path());
+  EXPECT_EQ(page.status, 0) << page.output;
+  EXPECT_NE(read_file(tmp / "bad.html").find("\"error\":\"move 3 (2A. Qxf7): illegal"), std::string::npos);
+}
+
+TEST(ReportPage, IsSelfContainedAndTextFromOutsideIsNeverMarkup) {
+  TempDir tmp;
+  const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", FIXTURE}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string page = read_file(tmp / "r.html");
+  EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+                      "'unsafe-inline'; script-src 'unsafe-inline'; img-src data:\">"),
+            std::string::npos);
+  // The data and the page's own script are the only script elements, and
+  // nothing is loaded from elsewhere.
+  size_t scripts = 0;
+  for (size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) ++scripts;
+  EXPECT_EQ(scripts, 2u);
+  std::string bare = page;
+  const std::string svg_namespace = "http://www.w3.org/2000/svg";
+  for (size_t at; (at = bare.find(svg_namespace)) != std::string::npos;) bare.erase(at, svg_namespace.size());
+  for (const char* outside : {"http:", "https:", "src=", "@import", "url("})
+    EXPECT_EQ(bare.find(outside), std::string::npos) << outside;
+  EXPECT_EQ(page.find("</script>alert"), std::string::npos);
+  // Drawn in a browser, the names and the partner's message are text.
+  const std::string dom = dump_dom(tmp / "r.html", "game=1&ply=9");
+  EXPECT_NE(dom.find("&lt;script&gt;alert('name')&lt;/script&gt;"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("&lt;script&gt;alert('ptell')&lt;/script&gt; sit"), std::string::npos);
+  EXPECT_NE(dom.find("Dee &amp; co"), std::string::npos);
+  EXPECT_EQ(dom.find("<script>alert"), std::string::npos);
+}
+
+TEST(ReportPage, WriteReplacesTheFileWhole) {
+  TempDir tmp;
+  write_file(tmp / "r.html", "old");
+  std::string error;
+  EXPECT_TRUE(write_file_atomic(tmp / "r.html", "new page", error)) << error;
+  EXPECT_EQ(read_file(tmp / "r.html"), "new page");
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);  // no temporary file left beside it
+  EXPECT_FALSE(write_file_atomic(tmp / "no/such/dir/r.html", "x", error));
+  EXPECT_NE(error.find("cannot write " + tmp / "no/such/dir/r.html"), std::string::npos) << error;
+}
+
+TEST(ReportPage, ReloadsWhileTheMatchRunsAndNotAfter) {
+  TempDir tmp;
+  std::array<std::vector<std::string>, match::SEATS> engines = {{{"e1"}, {"e2"}, {"e3"}, {"e4"}}};
+  MatchReport rep(tmp / "r.html", "Live", engines, 5000, 0);
+  std::string error;
+  ASSERT_TRUE(rep.begin(error)) << error;
+  EXPECT_NE(read_file(tmp / "r.html").find("\"running\":true"), std::string::npos);
+  ASSERT_TRUE(rep.finish(error)) << error;
+  EXPECT_NE(read_file(tmp / "r.html").find("\"running\":false"), std::string::npos);
+  const std::string dom = dump_dom(tmp / "r.html", "");
+  EXPECT_NE(dom.find("No games yet."), std::string::npos) << dom;
+}
+
+void expect_moment(const std::string& dir, const std::string& html, const std::string& pgn, int game, size_t ply) {
+  const RunResult r = run_program({MATCH_BINARY, "--replay", pgn, std::to_string(game), std::to_string(ply)}, dir);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const Moment want = moment_of_replay(r.output);
+  const Moment got = moment_of_dom(dump_dom(html, "game=" + std::to_string(game) + "&ply=" + std::to_string(ply)));
+  ASSERT_EQ(want.squares.size(), 128u) << r.output;
+  ASSERT_EQ(want.pockets.size(), 20u);
+  EXPECT_EQ(got.squares, want.squares) << "game " << game << " ply " << ply;
+  EXPECT_EQ(got.pockets, want.pockets) << "game " << game << " ply " << ply;
+  EXPECT_EQ(got.clocks, want.clocks) << "game " << game << " ply " << ply;
+}
+
+TEST(ReportBrowser, HandWrittenGameDrawsAsItsReplay) {
+  TempDir tmp;
+  const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", FIXTURE}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (size_t ply : {0, 7, 9, 10, 12, 13}) expect_moment(tmp.path(), tmp / "r.html", FIXTURE, 1, ply);
+}
+
+TEST(ReportBrowser, RealMatchDrawsAsItsReplay) {
+  TempDir tmp;
+  const RunResult r = run_program({MATCH_BINARY, "--games", "2", "--concurrency", "2", "--tc", "0:05", "--dir",
+                                   tmp / "engines", "--pgn", tmp / "match.pgn", "--html", tmp / "match.html"},
+                                  tmp.path(), 600000);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string page = read_file(tmp / "match.html");
+  EXPECT_NE(page.find("\"running\":false"), std::string::npos);
+  std::vector<std::string> errors;
+  const std::vector<GameText> games = read_games(read_file(tmp / "match.pgn"), errors);
+  ASSERT_EQ(games.size(), 2u);
+  // The games arrive in the order they end; the page numbers them so.
+  const std::string dom = dump_dom(tmp / "match.html", "game=2&ply=3");
+  EXPECT_NE(dom.find("Engines 1+2"), std::string::npos);
+  for (int g = 1; g <= 2; ++g) {
+    const size_t n = games[static_cast<size_t>(g - 1)].moves.size();
+    ASSERT_GT(n, 4u);
+    for (size_t ply : {size_t{1}, n / 2, n}) expect_moment(tmp.path(), tmp / "match.html", tmp / "match.pgn", g, ply);
+  }
+}
+
+}  // namespace
