@@ -96,12 +96,17 @@
     return t;
   }
 
-  function matchSection() {
-    const sec = el('section', { id: 'match' });
+  function pageHeader() {
     const head = el('header');
     head.appendChild(el('h1', null, data.title));
+    head.appendChild(el('span', { class: 'score' }, data.score));
     if (data.running) head.appendChild(el('span', { class: 'live' }, 'match running: this page reloads every 10 seconds'));
-    sec.appendChild(head);
+    return head;
+  }
+
+  function matchSection() {
+    const sec = el('section', { id: 'match' });
+    sec.appendChild(el('h2', null, 'Match'));
     const teams = el('div', { class: 'teams' });
     for (const team of data.teams) {
       const box = el('div', { class: 'team' });
@@ -394,13 +399,13 @@
     const sec = el('section', { id: 'viewer', 'data-game': String(g.n) });
     const head = el('div', { class: 'viewer-head' });
     head.appendChild(el('h2', null, 'Game ' + g.n + (g.round ? ' (round ' + g.round + ')' : '')));
-    head.appendChild(el('span', { class: 'result' }, g.result + ' ' + (g.reason ? g.ending + ': ' + g.reason : g.ending)));
+    head.appendChild(el('span', { class: 'result' }, g.result + ', ' + (g.reason ? g.ending + ': ' + g.reason : g.ending)));
     sec.appendChild(head);
     const controls = el('div', { class: 'controls' });
-    const buttons = [['\u23ee', 'first move', () => go(view.game, 0, true)],
+    const buttons = [['|\u25c0', 'first move (Home)', () => go(view.game, 0, true)],
       ['\u25c0', 'back (left arrow)', () => go(view.game, view.ply - 1, true)],
       ['\u25b6', 'forward (right arrow)', () => go(view.game, view.ply + 1, true)],
-      ['\u23ed', 'last move', () => go(view.game, g.plies.length, true)],
+      ['\u25b6|', 'last move (End)', () => go(view.game, g.plies.length, true)],
       ['\u21c5 turn boards', 'turn both boards', () => { view.flip = !view.flip; rebuild(); }]];
     for (const [label, title, fn] of buttons) {
       const btn = el('button', { type: 'button', title: title }, label);
@@ -424,7 +429,7 @@
 
   function rebuild() {
     const fresh = buildViewer();
-    if (viewer) viewer.replaceWith(fresh); else root.appendChild(fresh);
+    if (viewer) viewer.replaceWith(fresh); else root.insertBefore(fresh, viewerPlace);
     viewer = fresh;
     view.shown = null;
     draw();
@@ -445,12 +450,17 @@
         if (piece === s.piece) continue;
         s.piece = piece;
         s.el.setAttribute('data-piece', piece);
-        if (s.icon) { s.icon.remove(); s.icon = null; }
-        if (piece) {
-          s.icon = pieceIcon(piece[0]);
-          if (piece.length > 1) s.icon.classList.add('promoted');
+        // One drawing per square, pointed at the piece that stands there.
+        if (!s.icon) {
+          s.icon = pieceIcon(piece ? piece[0] : 'P');
           s.el.appendChild(s.icon);
         }
+        if (piece) {
+          const colour = piece[0] === piece[0].toUpperCase() ? 'w' : 'b';
+          s.icon.firstChild.setAttribute('href', '#piece-' + colour + piece[0].toUpperCase());
+        }
+        s.icon.classList.toggle('hidden', !piece);
+        s.icon.classList.toggle('promoted', piece.length > 1);
       }
     }
     for (const m of marked) m.classList.remove('last', 'check');
@@ -487,8 +497,11 @@
     for (let seat = 0; seat < 4; seat++) {
       const c = view.clocks[seat];
       const v = st.clocks[seat];
-      c.setAttribute('data-value', secondsText(v));
-      c.textContent = clockText(v);
+      const text = secondsText(v);
+      if (c.getAttribute('data-value') !== text) {
+        c.setAttribute('data-value', text);
+        c.textContent = clockText(v);
+      }
       c.classList.toggle('running', st.toMove[seat >> 1] === (seat & 1) && view.ply < g.plies.length);
     }
     if (curMove) curMove.classList.remove('cur');
@@ -560,11 +573,15 @@
   // ---- Start ----------------------------------------------------------------
   document.title = data.title + (data.running ? ' (running)' : '');
   root.appendChild(pieceDefs());
-  root.appendChild(matchSection());
-  root.appendChild(gamesSection());
+  root.appendChild(pageHeader());
   if (!data.games.length) root.appendChild(el('p', { class: 'muted' }, 'No games yet.'));
-  const q = fromHash();
-  if (q.game && viewer) viewer.scrollIntoView();
+  // The viewer comes first, so that a link to a moment opens on it.
+  const viewerPlace = root.appendChild(matchSection());
+  root.appendChild(gamesSection());
+  const benchSteps = parseInt(readHash().bench, 10);
+  fromHash();
+  // Time from the start of loading until the page was drawn, for the figures.
+  root.setAttribute('data-drawn-ms', performance.now().toFixed(1));
   window.addEventListener('hashchange', fromHash);
   document.addEventListener('keydown', function (ev) {
     if (!viewer || ev.altKey || ev.ctrlKey || ev.metaKey) return;
@@ -590,8 +607,8 @@
 
   // "#...&bench=N": N steps forward through the game, timed, for the
   // benchmark script; the figures go into the page.
-  if (readHash().bench && viewer) {
-    const n = parseInt(readHash().bench, 10);
+  if (benchSteps > 0 && viewer) {
+    const n = benchSteps;
     const times = [];
     go(view.game, 0, true);
     for (let i = 0; i < n; i++) {
