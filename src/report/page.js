@@ -354,6 +354,18 @@
       series[2 * b].push([t, clocks[2 * b]]);
       series[2 * b + 1].push([t, clocks[2 * b + 1]]);
     }
+    // The game ran on after a board's last move: its side on move used
+    // that time (a sit, or a flag falling), its opponent's clock stood.
+    const lastT = [0, 0];
+    g.plies.forEach((p, i) => { lastT[p[0]] = plyTime[i + 1]; });
+    const toMove = [0, 0];
+    for (const p of g.plies) toMove[p[0]] = 1 - p[1];
+    for (let b = 0; b < 2; b++) {
+      if (lastT[b] >= end) continue;
+      const mover = 2 * b + toMove[b];
+      series[mover].push([end, Math.max(0, clocks[mover] - (end - lastT[b]))]);
+      series[2 * b + 1 - toMove[b]].push([end, clocks[2 * b + 1 - toMove[b]]]);
+    }
     let top = base;
     for (const s of series) for (const pt of s) top = Math.max(top, pt[1]);
     const W = 800, H = 220, L = 50, R = 10, T = 10, B = 28;
