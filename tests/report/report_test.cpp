@@ -207,6 +207,32 @@ TEST(ReportBrowser, HandWrittenGameDrawsAsItsReplay) {
   const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", FIXTURE}, tmp.path());
   ASSERT_EQ(r.status, 0) << r.output;
   for (size_t ply : {0, 7, 9, 10, 12, 13}) expect_moment(tmp.path(), tmp / "r.html", FIXTURE, 1, ply);
+
+  // After 3b. N@f3+: the drop and the check on B, A's last move still
+  // marked, the move current in the list; turned, A has Black at the bottom.
+  for (const char* fragment : {"game=1&ply=12", "game=1&ply=12&flip=1"}) {
+    const std::string dom = dump_dom(tmp / "r.html", fragment);
+    std::map<std::string, std::string> cls;
+    std::vector<std::string> order;
+    for (auto& e : elements_with(dom, "data-square")) {
+      cls[e["data-square"]] = e["class"];
+      order.push_back(e["data-square"]);
+    }
+    EXPECT_EQ(cls["B:e1"], "sq dark check") << fragment;
+    EXPECT_EQ(cls["B:f3"], "sq light last");
+    EXPECT_EQ(cls["B:g1"], "sq dark");
+    EXPECT_EQ(cls["A:g8"], "sq light last");  // 3a. Rxg8
+    EXPECT_EQ(cls["A:h8"], "sq dark last");
+    ASSERT_EQ(order.size(), 128u);
+    const bool flipped = std::string(fragment).find("flip") != std::string::npos;
+    EXPECT_EQ(order.front(), flipped ? "A:h1" : "A:a8");
+    EXPECT_EQ(order[64], flipped ? "B:a8" : "B:h1");
+    auto current = elements_with(dom, "data-ply");
+    std::vector<std::string> marked;
+    for (auto& e : current)
+      if (e["class"].find("cur") != std::string::npos) marked.push_back(e["data-ply"]);
+    EXPECT_EQ(marked, std::vector<std::string>{"12"});
+  }
 }
 
 TEST(ReportBrowser, RealMatchDrawsAsItsReplay) {
