@@ -12,14 +12,18 @@ std::string control_text(int64_t base_ms, int64_t inc_ms) {
 }
 
 MatchReport::MatchReport(std::string path, std::string event,
-                         const std::array<std::vector<std::string>, match::SEATS>& engines, int64_t base_ms,
-                         int64_t inc_ms)
+                         const std::array<match::EngineSpec, match::SEATS>& engines, int64_t base_ms, int64_t inc_ms)
     : path_(std::move(path)), event_(std::move(event)), control_(control_text(base_ms, inc_ms)) {
-  for (int i = 0; i < match::SEATS; ++i) {
+  for (size_t i = 0; i < engines.size(); ++i) {
+    const match::EngineSpec& spec = engines[i];
+    EngineInfo& info = engines_[i];
     std::string cmd;
-    for (const std::string& w : engines[static_cast<size_t>(i)]) cmd += (cmd.empty() ? "" : " ") + w;
-    engines_[static_cast<size_t>(i)].command = cmd;
-    engines_[static_cast<size_t>(i)].name = "engine " + std::to_string(i + 1);
+    for (const std::string& w : spec.argv) cmd += (cmd.empty() ? "" : " ") + w;
+    info.command = cmd;
+    info.name = spec.name.empty() ? "engine " + std::to_string(i + 1) : spec.name;
+    if (!spec.name.empty()) info.settings.push_back("name=" + spec.name);
+    for (const auto& [key, value] : spec.options) info.settings.push_back("option." + key + "=" + value);
+    for (const std::string& f : spec.files) info.settings.push_back("file=" + f);
   }
 }
 
@@ -32,6 +36,7 @@ Summary MatchReport::summary(bool running) const {
   s.teams[1].label = "Engines 3+4";
   for (int i = 0; i < match::SEATS; ++i) s.teams[i / 2].engines.push_back(engines_[static_cast<size_t>(i)]);
   s.stats = stats_;
+  s.sprt = sprt_;
   tally_games(report_.texts(), team_one_, s);
   s.notes = notes_;
   return s;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "match/engine_settings.h"
 #include "match/game.h"
 #include "report/report.h"
 
@@ -14,8 +15,8 @@ namespace quarlo::report {
 
 class MatchReport {
  public:
-  // engines: each engine's argument vector, engine 1 to 4.
-  MatchReport(std::string path, std::string event, const std::array<std::vector<std::string>, match::SEATS>& engines,
+  // engines: engine 1 to 4 with their settings.
+  MatchReport(std::string path, std::string event, const std::array<match::EngineSpec, match::SEATS>& engines,
               int64_t base_ms, int64_t inc_ms);
   // Writes the first page; false with a message when the file cannot be written.
   bool begin(std::string& error);
@@ -23,6 +24,8 @@ class MatchReport {
   bool game(const match::GameRecord& rec, const std::string& pgn_text, std::string& error);
   // Lines of statistics to show under the score, replacing those before.
   void set_stats(std::vector<std::pair<std::string, std::string>> stats) { stats_ = std::move(stats); }
+  // The sequential test the match runs, shown with the statistics.
+  void set_sprt(const match::Sprt& sprt) { sprt_ = sprt; }
   // The last page, without the reload.
   bool finish(std::string& error);
 
@@ -36,6 +39,7 @@ class MatchReport {
   std::vector<int> team_one_;
   std::vector<std::string> notes_;
   std::vector<std::pair<std::string, std::string>> stats_;
+  match::Sprt sprt_;
 };
 
 // "2:00 + 0 s" for a base and an increment.

@@ -226,6 +226,52 @@ bool Report::write(const std::string& path, const Summary& s, std::string& error
   return write_file_atomic(path, html(s), error);
 }
 
+namespace {
+
+// The points of the first team in a game: 1, 0.5, 0, or -1 without a result.
+double first_team_score(const GameText& g, int team_one) {
+  const std::string result = g.result.empty() || g.result == "*" ? g.tag("Result") : g.result;
+  if (result == "1/2-1/2") return 0.5;
+  if (result != "1-0" && result != "0-1") return -1;
+  return (result == "1-0") == (team_one == FIRST_TEAM) ? 1 : 0;
+}
+
+// Pair number and game of a game, or false when it belongs to no pair.
+bool pair_place(const GameText& g, long long& pair, int& game) {
+  const std::string& r = g.tag("Round");
+  char* end = nullptr;
+  const long long n = std::strtoll(r.c_str(), &end, 10);
+  if (r.empty() || end == r.c_str() || n < 1) return false;
+  if (*end == '.') {
+    const long long k = std::strtoll(end + 1, &end, 10);
+    if (*end || (k != 1 && k != 2)) return false;
+    pair = n;
+    game = static_cast<int>(k);
+    return true;
+  }
+  if (*end || g.tag("Site") != "bughouse-match") return false;
+  pair = (n + 1) / 2;
+  game = n % 2 ? 1 : 2;
+  return true;
+}
+
+match::Counts pair_counts(const std::vector<GameText>& games, const std::vector<int>& team_one) {
+  std::map<long long, std::array<double, 2>> pairs;
+  for (size_t i = 0; i < games.size(); ++i) {
+    long long pair = 0;
+    int game = 0;
+    if (!pair_place(games[i], pair, game)) continue;
+    auto it = pairs.emplace(pair, std::array<double, 2>{-1, -1}).first;
+    it->second[static_cast<size_t>(game - 1)] = first_team_score(games[i], i < team_one.size() ? team_one[i] : FIRST_TEAM);
+  }
+  match::Counts c;
+  for (const auto& [pair, score] : pairs)
+    if (score[0] >= 0 && score[1] >= 0) match::add_pair(c, score[0], score[1]);
+  return c;
+}
+
+}  // namespace
+
 void tally_games(const std::vector<GameText>& games, const std::vector<int>& team_one, Summary& s) {
   double points[2] = {0, 0};
   int wins[2] = {0, 0}, draws = 0, unfinished = 0;
@@ -262,7 +308,32 @@ void tally_games(const std::vector<GameText>& games, const std::vector<int>& tea
                     " lost";
   if (decided) wdl += " (" + fmt1(100.0 * points[0] / decided) + "%)";
   if (unfinished) wdl += "; " + std::to_string(unfinished) + " without a result";
-  s.stats.insert(s.stats.begin(), {s.teams[0].label + ": won, drawn, lost", wdl});
+  std::vector<std::pair<std::string, std::string>> lines = {{s.teams[0].label + ": won, drawn, lost", wdl}};
+  const match::Counts counts = pair_counts(games, team_one);
+  if (counts.pairs() > 0) {
+    const auto& p = counts.penta;
+    lines.push_back({"Pairs: LL, LD, DD+WL, WD, WW", std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " +
+                                                         std::to_string(p[2]) + ", " + std::to_string(p[3]) + ", " +
+                                                         std::to_string(p[4]) + " (" + std::to_string(counts.pairs()) +
+                                                         (counts.pairs() == 1 ? " pair)" : " pairs)")});
+    const match::Summary sum = match::summarize(counts);
+    std::string elo = match::elo_text(sum.elo);
+    elo += sum.has_interval ? " (95%: " + match::elo_text(sum.elo_low) + " to " + match::elo_text(sum.elo_high) + ")"
+                            : " (no interval yet: every pair scored the same)";
+    lines.push_back({"Elo of " + s.teams[0].label, elo});
+    lines.push_back({"Likelihood of superiority", fmt1(100.0 * sum.los) + "%"});
+    if (s.sprt.on) {
+      const match::SprtState st = match::sprt_state(s.sprt, counts);
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "LLR %.3f (%.3f, %.3f), elo0 %s, elo1 %s: %s", st.llr, st.lower, st.upper,
+                    match::elo_text(s.sprt.elo0).c_str(), match::elo_text(s.sprt.elo1).c_str(),
+                    st.result == match::SprtResult::accept_h1   ? "H1 accepted"
+                    : st.result == match::SprtResult::accept_h0 ? "H0 accepted"
+                                                                 : "going on");
+      lines.push_back({"SPRT", buf});
+    }
+  }
+  s.stats.insert(s.stats.begin(), lines.begin(), lines.end());
   s.endings_head = {"ending", s.teams[0].label + " won", s.teams[1].label + " won", "drawn", "no result"};
   s.endings.clear();
   for (const std::string& e : order) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "match/stats.h"
 #include "report/record.h"
 
 namespace quarlo::report {
@@ -34,6 +35,7 @@ struct Summary {
   // How the games ended: a heading row and one row per ending.
   std::vector<std::string> endings_head;
   std::vector<std::vector<std::string>> endings;
+  match::Sprt sprt;                // the sequential test, when it is on
   std::vector<std::string> notes;  // warnings: games that could not be read or replayed
   bool running = false;            // the page reloads itself while the match runs
 };
@@ -42,8 +44,11 @@ struct Summary {
 constexpr int FIRST_TEAM = 0;
 constexpr int SECOND_TEAM = 1;
 
-// Fills the score, the W/D/L line and the endings table of s from the
-// games; team_one[i] says which team was team 1 in game i.
+// Fills the score, the W/D/L line, the statistics of the pairs and the
+// endings table of s from the games; team_one[i] says which team was team 1
+// in game i. The two games of a pair are found by their Round tags: "P.G"
+// (pair P, game G), or in the runner's own records without pairs, rounds
+// 2P-1 and 2P (the seats change every game).
 void tally_games(const std::vector<GameText>& games, const std::vector<int>& team_one, Summary& s);
 
 // For a PGN from anywhere: the teams from the players' names, and which

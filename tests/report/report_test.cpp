@@ -77,6 +77,83 @@ TEST(ReportPgn, NamesWhatItCannotReadAndKeepsTheRest) {
   EXPECT_EQ(games[1].tag("WhiteA"), "y");
 }
 
+// A match between the teams "Ann + Dee" and "Bob + Cy", game by game: the
+// first team's score in the pair's two games; the seats change within a pair.
+std::vector<GameText> paired_games(const std::vector<std::pair<double, double>>& pairs, bool numbered_by_runner) {
+  std::vector<GameText> games;
+  int round = 0;
+  for (size_t p = 0; p < pairs.size(); ++p) {
+    for (int k = 0; k < 2; ++k) {
+      const double score = k == 0 ? pairs[p].first : pairs[p].second;
+      const bool first_is_team1 = k == 0;
+      GameText g;
+      ++round;
+      g.tags = {{"Round", numbered_by_runner ? std::to_string(round) : std::to_string(p + 1) + "." + std::to_string(k + 1)},
+                {"Site", numbered_by_runner ? "bughouse-match" : "club"},
+                {"WhiteA", first_is_team1 ? "Ann" : "Bob"}, {"BlackB", first_is_team1 ? "Dee" : "Cy"},
+                {"BlackA", first_is_team1 ? "Bob" : "Ann"}, {"WhiteB", first_is_team1 ? "Cy" : "Dee"},
+                {"Termination", score == 0.5 ? "move limit" : "checkmate"}};
+      g.result = score == 0.5 ? "1/2-1/2" : ((score == 1) == first_is_team1 ? "1-0" : "0-1");
+      games.push_back(g);
+    }
+  }
+  return games;
+}
+
+std::vector<std::pair<double, double>> pentanomial(int ll, int ld, int dd, int wd, int ww) {
+  std::vector<std::pair<double, double>> out;
+  for (int i = 0; i < ll; ++i) out.push_back({0, 0});
+  for (int i = 0; i < ld; ++i) out.push_back({0.5, 0});
+  for (int i = 0; i < dd; ++i) out.push_back({0.5, 0.5});
+  for (int i = 0; i < wd; ++i) out.push_back({0.5, 1});
+  for (int i = 0; i < ww; ++i) out.push_back({1, 1});
+  return out;
+}
+
+TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
+  const struct {
+    std::vector<std::pair<double, double>> pairs;
+    bool by_runner;
+    const char* score;
+    const char* penta;
+    const char* elo;
+    const char* los;
+  } cases[] = {
+      {pentanomial(1, 2, 4, 6, 3), false, "Ann + Dee 20.0 - 12.0 Bob + Cy", "1, 2, 4, 6, 3 (16 pairs)",
+       "+88.7 (95%: -8.3 to +202.1)", "96.3%"},
+      {pentanomial(0, 2, 6, 2, 0), true, "Ann + Dee 10.0 - 10.0 Bob + Cy", "0, 2, 6, 2, 0 (10 pairs)",
+       "0.0 (95%: -69.0 to +69.0)", "50.0%"},
+      {pentanomial(0, 0, 0, 0, 2), false, "Ann + Dee 4.0 - 0.0 Bob + Cy", "0, 0, 0, 0, 2 (2 pairs)",
+       "+inf (no interval yet: every pair scored the same)", "100.0%"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<GameText> games = paired_games(c.pairs, c.by_runner);
+    Summary s;
+    tally_games(games, teams_from_names(games, s), s);
+    EXPECT_EQ(s.score, c.score);
+    std::map<std::string, std::string> stats(s.stats.begin(), s.stats.end());
+    EXPECT_EQ(stats["Pairs: LL, LD, DD+WL, WD, WW"], c.penta) << c.score;
+    EXPECT_EQ(stats["Elo of Ann + Dee"], c.elo) << c.score;
+    EXPECT_EQ(stats["Likelihood of superiority"], c.los) << c.score;
+  }
+  // A game without a result leaves its pair out; the endings are counted by team.
+  std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
+  games[3].result = "*";
+  games[3].tags.pop_back();
+  Summary s;
+  s.sprt.on = true;
+  tally_games(games, teams_from_names(games, s), s);
+  std::map<std::string, std::string> stats(s.stats.begin(), s.stats.end());
+  EXPECT_EQ(stats["Ann + Dee: won, drawn, lost"], "2 won, 1 drawn, 0 lost (83.3%); 1 without a result");
+  EXPECT_EQ(stats["Pairs: LL, LD, DD+WL, WD, WW"], "0, 0, 0, 1, 0 (1 pair)");
+  EXPECT_EQ(stats["SPRT"], "LLR 0.000 (-2.944, 2.944), elo0 0.0, elo1 +5.0: going on");
+  // In the order they first happened.
+  const std::vector<std::vector<std::string>> endings = {{"move limit", "0", "0", "1", "0"},
+                                                         {"checkmate", "2", "0", "0", "0"},
+                                                         {"not given", "0", "0", "0", "1"}};
+  EXPECT_EQ(s.endings, endings);
+}
+
 std::string replay_at(size_t ply) {
   match::position_code_init();
   std::vector<std::string> errors;
@@ -179,7 +256,8 @@ TEST(ReportPage, WriteReplacesTheFileWhole) {
 
 TEST(ReportPage, ReloadsWhileTheMatchRunsAndNotAfter) {
   TempDir tmp;
-  std::array<std::vector<std::string>, match::SEATS> engines = {{{"e1"}, {"e2"}, {"e3"}, {"e4"}}};
+  std::array<match::EngineSpec, match::SEATS> engines;
+  for (int i = 0; i < match::SEATS; ++i) engines[static_cast<size_t>(i)].argv = {"e" + std::to_string(i + 1)};
   MatchReport rep(tmp / "r.html", "Live", engines, 5000, 0);
   std::string error;
   ASSERT_TRUE(rep.begin(error)) << error;
@@ -237,8 +315,9 @@ TEST(ReportBrowser, HandWrittenGameDrawsAsItsReplay) {
 
 TEST(ReportBrowser, RealMatchDrawsAsItsReplay) {
   TempDir tmp;
-  const RunResult r = run_program({MATCH_BINARY, "--games", "2", "--concurrency", "2", "--tc", "0:05", "--dir",
-                                   tmp / "engines", "--pgn", tmp / "match.pgn", "--html", tmp / "match.html"},
+  const RunResult r = run_program({MATCH_BINARY, "--engine", QUARLO_BINARY, "name=Alpha", "--games", "2", "--concurrency",
+                                   "2", "--tc", "0:05", "--dir", tmp / "engines", "--pgn", tmp / "match.pgn", "--html",
+                                   tmp / "match.html"},
                                   tmp.path(), 600000);
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string page = read_file(tmp / "match.html");
@@ -248,7 +327,13 @@ TEST(ReportBrowser, RealMatchDrawsAsItsReplay) {
   ASSERT_EQ(games.size(), 2u);
   // The games arrive in the order they end; the page numbers them so.
   const std::string dom = dump_dom(tmp / "match.html", "game=2&ply=3");
-  EXPECT_NE(dom.find("Engines 1+2"), std::string::npos);
+  // Each team's engines with their settings, and the pair's statistics.
+  EXPECT_NE(dom.find("<h2>Engines 1+2</h2><ul><li><strong>Alpha</strong><code class=\"command\">" +
+                     std::string(QUARLO_BINARY) + "</code><code class=\"setting\">name=Alpha</code>"),
+            std::string::npos)
+      << dom;
+  EXPECT_NE(dom.find("(1 pair)"), std::string::npos);
+  EXPECT_NE(dom.find("<dt>Elo of Engines 1+2</dt>"), std::string::npos);
   for (int g = 1; g <= 2; ++g) {
     const size_t n = games[static_cast<size_t>(g - 1)].moves.size();
     ASSERT_GT(n, 4u);
