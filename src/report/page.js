@@ -443,7 +443,8 @@
     const fresh = buildViewer();
     if (viewer) viewer.replaceWith(fresh); else root.insertBefore(fresh, viewerPlace);
     viewer = fresh;
-    view.shown = null;
+    for (const row of document.querySelectorAll('tr[data-game]'))
+      row.classList.toggle('current', row.getAttribute('data-game') === String(view.game));
     draw();
     setHash();
   }

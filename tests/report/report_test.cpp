@@ -154,6 +154,27 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
   EXPECT_EQ(s.endings, endings);
 }
 
+// Whatever a file holds, reading and replaying it never goes wrong: every
+// cut of the hand-written game, and the game with each byte turned into
+// each character that means something to the reader.
+TEST(ReportPgn, EveryCutAndChangeOfAGameReadsWithoutHarm) {
+  match::position_code_init();
+  const std::string text = read_file(FIXTURE);
+  auto read_all = [](const std::string& t) {
+    std::vector<std::string> errors;
+    Report report;
+    for (const GameText& g : read_games(t, errors)) report.add_game(g);
+    return report.html(Summary{}).size();
+  };
+  for (size_t n = 0; n <= text.size(); ++n) EXPECT_GT(read_all(text.substr(0, n)), 0u);
+  for (size_t i = 0; i < text.size(); i += 3)
+    for (char c : {'{', '}', '[', ']', '(', ')', '"', '\\', ';', '%', '.', '|', '\0'}) {
+      std::string t = text;
+      t[i] = c;
+      EXPECT_GT(read_all(t), 0u);
+    }
+}
+
 std::string replay_at(size_t ply) {
   match::position_code_init();
   std::vector<std::string> errors;
@@ -252,6 +273,24 @@ TEST(ReportPage, WriteReplacesTheFileWhole) {
   EXPECT_EQ(files, 1u);  // no temporary file left beside it
   EXPECT_FALSE(write_file_atomic(tmp / "no/such/dir/r.html", "x", error));
   EXPECT_NE(error.find("cannot write " + tmp / "no/such/dir/r.html"), std::string::npos) << error;
+}
+
+TEST(ReportPage, RunnerRefusesAReportItCannotWrite) {
+  TempDir tmp;
+  const struct { std::vector<std::string> args; int status; std::string says; } cases[] = {
+      {{"--games", "1", "--html", tmp / "no/dir/r.html", "--pgn", tmp / "m.pgn", "--dir", tmp / "e"}, 1,
+       "bughouse-match: cannot write " + tmp / "no/dir/r.html"},
+      {{"--from-pgn", FIXTURE}, 2, "--from-pgn needs --html FILE"},
+      {{"--html", tmp / "r.html", "--from-pgn", tmp / "none.pgn"}, 1, "cannot read " + tmp / "none.pgn"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {MATCH_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const RunResult r = run_program(argv, tmp.path());
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp / "r.html"));
 }
 
 TEST(ReportPage, ReloadsWhileTheMatchRunsAndNotAfter) {
