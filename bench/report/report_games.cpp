@@ -22,7 +22,8 @@ Move legal[LEGAL_LIST_SIZE];
 // the game on its board is passed over while another one exists.
 GameRecord random_game(std::mt19937& rng, int round, int plies) {
   GameRecord rec;
-  rec.round = round;
+  rec.pair = (round - 1) / 2;
+  rec.game = (round - 1) % 2 + 1;
   rec.date = "2026.12.22";
   rec.time = "10:00:00";
   rec.engine_of_seat = {1, 3, 4, 2};

@@ -1,6 +1,8 @@
 #include "report/match_report.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace quarlo::report {
 
@@ -37,9 +39,25 @@ Summary MatchReport::summary(bool running) const {
   for (int i = 0; i < match::SEATS; ++i) s.teams[i / 2].engines.push_back(engines_[static_cast<size_t>(i)]);
   s.stats = stats_;
   s.sprt = sprt_;
+  s.counts_given = counts_given_;
+  s.counts = counts_;
   tally_games(report_.texts(), team_one_, s);
   s.notes = notes_;
   return s;
+}
+
+void MatchReport::add_recorded_games(const std::string& pgn_path) {
+  std::ifstream in(pgn_path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::vector<std::string> errors;
+  for (const GameText& g : read_games(ss.str(), errors)) {
+    report_.add_game(g);
+    // Game 2 of a pair has the seats swapped: engines 3 and 4 are team 1.
+    const std::string& round = g.tag("Round");
+    team_one_.push_back(round.size() > 2 && round.compare(round.size() - 2, 2, ".2") == 0 ? SECOND_TEAM : FIRST_TEAM);
+  }
+  for (const std::string& e : errors) notes_.push_back(pgn_path + ": " + e);
 }
 
 bool MatchReport::begin(std::string& error) { return report_.write(path_, summary(true), error); }
@@ -53,7 +71,7 @@ bool MatchReport::game(const match::GameRecord& rec, const std::string& pgn_text
   }
   std::vector<std::string> errors;
   std::vector<GameText> games = read_games(pgn_text, errors);
-  for (const std::string& e : errors) notes_.push_back("game " + std::to_string(rec.round) + ": " + e);
+  for (const std::string& e : errors) notes_.push_back("game " + rec.round_text() + ": " + e);
   if (games.empty()) return true;
   report_.add_game(games[0]);
   team_one_.push_back(rec.engine_of_seat[0] <= 2 ? FIRST_TEAM : SECOND_TEAM);

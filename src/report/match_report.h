@@ -24,6 +24,15 @@ class MatchReport {
   bool game(const match::GameRecord& rec, const std::string& pgn_text, std::string& error);
   // Lines of statistics to show under the score, replacing those before.
   void set_stats(std::vector<std::pair<std::string, std::string>> stats) { stats_ = std::move(stats); }
+  // The games a PGN file already holds (a resumed match's), with the pairs'
+  // seats from their Round tags.
+  void add_recorded_games(const std::string& pgn_path);
+  // The pairs as the runner counted them; the page shows them instead of
+  // counting the games itself.
+  void set_counts(const match::Counts& counts) {
+    counts_ = counts;
+    counts_given_ = true;
+  }
   // The sequential test the match runs, shown with the statistics.
   void set_sprt(const match::Sprt& sprt) { sprt_ = sprt; }
   // The last page, without the reload.
@@ -40,6 +49,8 @@ class MatchReport {
   std::vector<std::string> notes_;
   std::vector<std::pair<std::string, std::string>> stats_;
   match::Sprt sprt_;
+  match::Counts counts_;
+  bool counts_given_ = false;
 };
 
 // "2:00 + 0 s" for a base and an increment.

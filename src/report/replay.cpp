@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "match/pgn.h"
 #include "match/san.h"
 #include "position/attack.h"
 #include "position/position.h"
@@ -33,56 +34,14 @@ std::string square_word(int s) {
   return w;
 }
 
-int count_of(const std::string& s, char c) {
-  int n = 0;
-  for (char x : s) n += x == c;
-  return n;
-}
-
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
-
 }  // namespace
 
 bool Replay::start(const GameText& game, std::string& error) {
   bh_.reset();
-  first_move_[0] = first_move_[1] = 1;
-  black_began_[0] = black_began_[1] = false;
-  const std::string& fen_tag = game.tag("FEN");
-  if (fen_tag.empty() || game.tag("SetUp") == "0") return true;
-  const size_t bar = fen_tag.find('|');
-  if (bar == std::string::npos) {
-    error = "FEN tag without the two boards \"FEN_A | FEN_B\"";
-    return false;
-  }
-  const std::string fens[2] = {trimmed(fen_tag.substr(0, bar)), trimmed(fen_tag.substr(bar + 1))};
-  for (int b = 0; b < 2; ++b) {
-    const std::string placement = fens[b].substr(0, fens[b].find(' '));
-    if (count_of(placement, 'K') != 1 || count_of(placement, 'k') != 1) {
-      error = std::string("FEN of board ") + (b ? "B" : "A") + " without one king of each colour";
-      return false;
-    }
-    bh_.set_position(b, fens[b].c_str());
-    black_began_[b] = bh_.side_to_move(b) == match::BLACK;
-    // The sixth field, the full-move number.
-    int field = 0;
-    size_t at = 0;
-    while (field < 5 && at != std::string::npos) {
-      at = fens[b].find(' ', at);
-      if (at != std::string::npos) {
-        at = fens[b].find_first_not_of(' ', at);
-        ++field;
-      }
-    }
-    if (field == 5 && at != std::string::npos) {
-      const int full = std::atoi(fens[b].c_str() + at);
-      if (full > 0) first_move_[b] = full;
-    }
-  }
-  return true;
+  match::PgnGame tags_only;
+  for (const auto& [key, value] : game.tags) tags_only.tags[key] = value;
+  std::array<std::string, 2> fens;
+  return match::setup_from_tags(tags_only, bh_, fens, error);
 }
 
 bool Replay::step(const match::MoveRecord& m, int index, Frame* frame, std::string& error) {
@@ -184,8 +143,7 @@ std::string Replay::fen(int b) const {
   if (can(114, 110, black_king, black_rook)) castle += 'q';
   out += (castle.empty() ? "-" : castle) + " ";
   out += (ep_square ? square_name(ep_square) : "-") + " ";
-  const int plies = bh_.plies(b) + (black_began_[b] ? 1 : 0);
-  out += std::to_string(fifty) + " " + std::to_string(first_move_[b] + plies / 2);
+  out += std::to_string(fifty) + " " + std::to_string(bh_.move_number(b));
   return out;
 }
 

@@ -30,8 +30,8 @@ struct Frame {
 class Replay {
  public:
   // Sets up both boards from the game's FEN tag ("FEN_A | FEN_B", when
-  // SetUp is "1") or the starting position. False with a message when the
-  // tag cannot be played.
+  // SetUp is "1"; a promoted piece marked "~") or the starting position.
+  // False with a message when the tag cannot be played.
   bool start(const GameText& game, std::string& error);
   // Plays the next move of the game. False with a message (which names the
   // move) when it is out of turn, unreadable, illegal or ambiguous.
@@ -48,8 +48,6 @@ class Replay {
 
  private:
   match::Bughouse bh_;
-  int first_move_[2] = {1, 1};  // full-move number the board started at
-  bool black_began_[2] = {false, false};
 };
 
 // The clock of each seat at a ply (0: the start), in milliseconds: its value

@@ -128,7 +128,7 @@ void Report::add_game(const GameText& g) {
   time_control(g, base, inc);
   const size_t number = games_.size() + 1;
   std::string opening = g.tag("Opening");
-  if (opening.empty() && !g.tag("FEN").empty() && g.tag("SetUp") != "0") opening = "FEN: " + g.tag("FEN");
+  if (opening.empty() && !g.tag("FEN").empty() && g.tag("SetUp") == "1") opening = "FEN: " + g.tag("FEN");
   int a_plies = 0, b_plies = 0;
   for (const match::MoveRecord& m : g.moves) (m.board == match::BOARD_A ? a_plies : b_plies)++;
   std::string names;
@@ -309,7 +309,7 @@ void tally_games(const std::vector<GameText>& games, const std::vector<int>& tea
   if (decided) wdl += " (" + fmt1(100.0 * points[0] / decided) + "%)";
   if (unfinished) wdl += "; " + std::to_string(unfinished) + " without a result";
   std::vector<std::pair<std::string, std::string>> lines = {{s.teams[0].label + ": won, drawn, lost", wdl}};
-  const match::Counts counts = pair_counts(games, team_one);
+  const match::Counts counts = s.counts_given ? s.counts : pair_counts(games, team_one);
   if (counts.pairs() > 0) {
     const auto& p = counts.penta;
     lines.push_back({"Pairs: LL, LD, DD+WL, WD, WW", std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " +

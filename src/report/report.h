@@ -36,6 +36,8 @@ struct Summary {
   std::vector<std::string> endings_head;
   std::vector<std::vector<std::string>> endings;
   match::Sprt sprt;                // the sequential test, when it is on
+  bool counts_given = false;       // the pairs as the runner counted them, else counted from the games
+  match::Counts counts;
   std::vector<std::string> notes;  // warnings: games that could not be read or replayed
   bool running = false;            // the page reloads itself while the match runs
 };

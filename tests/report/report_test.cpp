@@ -207,6 +207,21 @@ TEST(ReportReplay, HandWrittenGameAtItsMoments) {
   for (const auto& c : cases) EXPECT_EQ(replay_at(c.ply), c.text) << "ply " << c.ply;
 }
 
+// A game set up from FEN with hands: the promoted queen taken goes over as a pawn.
+TEST(ReportReplay, GameFromASetUpPosition) {
+  match::position_code_init();
+  const GameText g = only_game(
+      "[SetUp \"1\"]\n[FEN \"q~3k3/8/8/8/8/8/8/R3K3[N] w Q - 0 20 | 4k3/8/8/8/8/8/8/4K3[] b - - 0 7\"]\n"
+      "20A. Rxa8+ {60.5} *\n");
+  std::string out, error;
+  ASSERT_TRUE(replay_text(g, 0, out, error)) << error;
+  EXPECT_EQ(out, "A: q~3k3/8/8/8/8/8/8/R3K3[N] w Q - 0 20\nB: 4k3/8/8/8/8/8/8/4K3[] b - - 0 7\n"
+                 "WhiteA -\nBlackA -\nWhiteB -\nBlackB -\n");
+  ASSERT_TRUE(replay_text(g, 1, out, error)) << error;
+  EXPECT_EQ(out, "A: R3k3/8/8/8/8/8/8/4K3[N] b - - 0 20\nB: 4k3/8/8/8/8/8/8/4K3[p] b - - 0 7\n"
+                 "WhiteA 60.500\nBlackA -\nWhiteB -\nBlackB -\n");
+}
+
 TEST(ReportReplay, CommandNamesWhatIsNotThere) {
   TempDir tmp;
   write_file(tmp / "bad.pgn", "[WhiteA \"x\"]\n1A. e4 1a. e5 2A. Qxf7 *\n");
