@@ -369,11 +369,22 @@ TEST(ReportBrowser, HandWrittenGameDrawsAsItsReplay) {
 
 TEST(ReportBrowser, RealMatchDrawsAsItsReplay) {
   TempDir tmp;
-  const RunResult r = run_program({MATCH_BINARY, "--engine", QUARLO_BINARY, "name=Alpha", "--games", "2", "--concurrency",
-                                   "2", "--tc", "0:05", "--dir", tmp / "engines", "--pgn", tmp / "match.pgn", "--html",
-                                   tmp / "match.html"},
-                                  tmp.path(), 600000);
+  std::vector<std::string> argv = {MATCH_BINARY, "--engine", QUARLO_BINARY, "name=Alpha", "--games", "2",
+                                   "--concurrency", "2", "--tc", "0:05", "--seed", "7", "--dir", tmp / "engines",
+                                   "--pgn", tmp / "match.pgn"};
+  std::vector<std::string> first = argv;
+  first.insert(first.end(), {"--html", tmp / "match.html"});
+  const RunResult r = run_program(first, tmp.path(), 600000);
   ASSERT_EQ(r.status, 0) << r.output;
+  // Resumed (here with nothing left to play), the report starts from the
+  // games already recorded.
+  std::vector<std::string> again = argv;
+  again.insert(again.end(), {"--resume", "--html", tmp / "resumed.html"});
+  const RunResult r2 = run_program(again, tmp.path(), 600000);
+  ASSERT_EQ(r2.status, 0) << r2.output;
+  const std::string resumed = read_file(tmp / "resumed.html");
+  EXPECT_NE(resumed.find("{\"n\":2,"), std::string::npos);
+  EXPECT_NE(resumed.find("(1 pair)"), std::string::npos);
   const std::string page = read_file(tmp / "match.html");
   EXPECT_NE(page.find("\"running\":false"), std::string::npos);
   std::vector<std::string> errors;
