@@ -8,7 +8,8 @@
    start of loading until the page is drawn (the page records it), median of
    five loads.
 2. A 300-ply game: 300 steps forward by the page's own script, each timed
-   with performance.now() including the layout it causes; median and max.
+   with performance.now() including the layout it causes; median, 99th
+   percentile and max of three loads. A busy machine shows in the maximum.
 """
 import os
 import re
@@ -56,12 +57,15 @@ def main():
             subprocess.run([games, "1", "300", "300", "2"], stdout=f, check=True)
         html = os.path.join(tmp, "g300.html")
         subprocess.run([runner, "--html", html, "--from-pgn", pgn], check=True, capture_output=True)
-        dom = chromium("file://" + html + "#game=1&ply=0&bench=300", os.path.join(tmp, "steps"),
-                       ["--window-size=1400,900"])
-        m = re.search(r'data-steps="([^"]*)"', dom)
-        steps = [float(x) for x in m.group(1).split()]
-        print("300 steps through a 300-ply game: median %.3f ms, max %.3f ms per step" %
-              (statistics.median(steps), max(steps)))
+        print("300 steps through a 300-ply game (three loads), per step:")
+        for k in range(3):
+            dom = chromium("file://" + html + "#game=1&ply=0&bench=300", os.path.join(tmp, "steps%d" % k),
+                           ["--window-size=1400,900"])
+            m = re.search(r'data-steps="([^"]*)"', dom)
+            steps = sorted(float(x) for x in m.group(1).split())
+            print("  median %.2f ms, 99th percentile %.2f ms, max %.2f ms" %
+                  (statistics.median(steps), steps[int(0.99 * len(steps)) - 1], steps[-1]))
+        print("  (load average while measuring: %.1f on %d cores)" % (os.getloadavg()[0], os.cpu_count()))
 
 
 if __name__ == "__main__":
