@@ -356,16 +356,24 @@ std::vector<int> teams_from_names(const std::vector<GameText>& games, Summary& s
   };
   const std::multiset<std::string> first = side(games[0], 0), second = side(games[0], 1);
   const bool by_name = first != second;
+  // Teams of the same names are told apart by the pairs: the seats change
+  // between a pair's two games.
+  bool by_pair = false;
   for (const GameText& g : games) {
-    if (by_name && side(g, 0) == second && side(g, 1) == first)
+    long long pair = 0;
+    int game = 0;
+    const bool paired = pair_place(g, pair, game);
+    by_pair = by_pair || paired;
+    if (by_name ? side(g, 0) == second && side(g, 1) == first : paired && game == 2)
       team_one.push_back(SECOND_TEAM);
     else
       team_one.push_back(FIRST_TEAM);
   }
+  const bool runner = games[0].tag("Site") == "bughouse-match";
   for (int t = 0; t < 2; ++t) {
     const std::multiset<std::string>& names = t == 0 ? first : second;
     if (!by_name) {
-      s.teams[t].label = t == 0 ? "Team 1" : "Team 2";
+      s.teams[t].label = by_pair && runner ? (t == 0 ? "Engines 1+2" : "Engines 3+4") : (t == 0 ? "Team 1" : "Team 2");
     } else {
       std::string label;
       for (const std::string& n : names) label += (label.empty() ? "" : " + ") + (n.empty() ? "?" : n);

@@ -53,8 +53,9 @@ constexpr int SECOND_TEAM = 1;
 // 2P-1 and 2P (the seats change every game).
 void tally_games(const std::vector<GameText>& games, const std::vector<int>& team_one, Summary& s);
 
-// For a PGN from anywhere: the teams from the players' names, and which
-// team sat as team 1 in each game.
+// For a PGN from anywhere: the teams from the players' names (or, where the
+// names are the same, from the pairs' Round tags), and which team sat as
+// team 1 in each game.
 std::vector<int> teams_from_names(const std::vector<GameText>& games, Summary& s);
 
 class Report {

@@ -136,6 +136,18 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
     EXPECT_EQ(stats["Elo of Ann + Dee"], c.elo) << c.score;
     EXPECT_EQ(stats["Likelihood of superiority"], c.los) << c.score;
   }
+  // Four engines of one name: the pairs' Round tags tell the teams apart.
+  {
+    std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
+    for (GameText& g : games)
+      for (auto& [key, value] : g.tags) {
+        if (key == "Site") value = "bughouse-match";
+        if (key.rfind("White", 0) == 0 || key.rfind("Black", 0) == 0) value = "Quarlo";
+      }
+    Summary s;
+    tally_games(games, teams_from_names(games, s), s);
+    EXPECT_EQ(s.score, "Engines 1+2 3.5 - 0.5 Engines 3+4");
+  }
   // A game without a result leaves its pair out; the endings are counted by team.
   std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
   games[3].result = "*";
@@ -382,6 +394,13 @@ TEST(ReportBrowser, RealMatchDrawsAsItsReplay) {
   again.insert(again.end(), {"--resume", "--html", tmp / "resumed.html"});
   const RunResult r2 = run_program(again, tmp.path(), 600000);
   ASSERT_EQ(r2.status, 0) << r2.output;
+  // Made again from the PGN, the report counts as the runner did.
+  ASSERT_EQ(run_program({MATCH_BINARY, "--html", tmp / "again.html", "--from-pgn", tmp / "match.pgn"}, tmp.path()).status, 0);
+  auto pairs_line = [](const std::string& page) {
+    const size_t at = page.find("[\"Pairs: ");
+    return at == std::string::npos ? std::string("none") : page.substr(at, page.find(']', at) - at);
+  };
+  EXPECT_EQ(pairs_line(read_file(tmp / "again.html")), pairs_line(read_file(tmp / "match.html")));
   const std::string resumed = read_file(tmp / "resumed.html");
   EXPECT_NE(resumed.find("{\"n\":2,"), std::string::npos);
   EXPECT_NE(resumed.find("(1 pair)"), std::string::npos);
