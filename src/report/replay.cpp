@@ -105,11 +105,6 @@ std::array<std::string, 2> Replay::hands(int b) const {
   return out;
 }
 
-bool Replay::in_check(int b) const {
-  bh_.load(b);
-  return quarlo::in_check() != 0;
-}
-
 std::string Replay::fen(int b) const {
   bh_.load(b);
   std::string out;

@@ -44,7 +44,6 @@ class Replay {
   // Board b as FEN with its hands in brackets after the placement:
   // "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR[Pn] b KQkq e3 0 1".
   std::string fen(int b) const;
-  bool in_check(int b) const;
 
  private:
   match::Bughouse bh_;

@@ -354,7 +354,18 @@ std::vector<int> teams_from_names(const std::vector<GameText>& games, Summary& s
     return team == 0 ? std::multiset<std::string>{g.tag("WhiteA"), g.tag("BlackB")}
                      : std::multiset<std::string>{g.tag("BlackA"), g.tag("WhiteB")};
   };
-  const std::multiset<std::string> first = side(games[0], 0), second = side(games[0], 1);
+  // The first team sits as team 1 in the first game of a pair (engines 1
+  // and 2 in the runner's records), or in the file's first game.
+  const GameText* ref = &games[0];
+  for (const GameText& g : games) {
+    long long pair = 0;
+    int game = 0;
+    if (pair_place(g, pair, game) && game == 1) {
+      ref = &g;
+      break;
+    }
+  }
+  const std::multiset<std::string> first = side(*ref, 0), second = side(*ref, 1);
   const bool by_name = first != second;
   // Teams of the same names are told apart by the pairs: the seats change
   // between a pair's two games.
@@ -379,7 +390,7 @@ std::vector<int> teams_from_names(const std::vector<GameText>& games, Summary& s
       for (const std::string& n : names) label += (label.empty() ? "" : " + ") + (n.empty() ? "?" : n);
       s.teams[t].label = label;
     }
-    const GameText& g = games[0];
+    const GameText& g = *ref;
     for (const char* seat : t == 0 ? std::vector<const char*>{"WhiteA", "BlackB"} : std::vector<const char*>{"BlackA", "WhiteB"})
       s.teams[t].engines.push_back({g.tag(seat), "", {}});
   }

@@ -136,6 +136,15 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
     EXPECT_EQ(stats["Elo of Ann + Dee"], c.elo) << c.score;
     EXPECT_EQ(stats["Likelihood of superiority"], c.los) << c.score;
   }
+  // Games in the order they ended: the first team is still team 1 of a
+  // pair's first game.
+  {
+    std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
+    std::swap(games[0], games[1]);
+    Summary s;
+    tally_games(games, teams_from_names(games, s), s);
+    EXPECT_EQ(s.score, "Ann + Dee 3.5 - 0.5 Bob + Cy");
+  }
   // Four engines of one name: the pairs' Round tags tell the teams apart.
   {
     std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
