@@ -167,7 +167,8 @@ void Engine::read_lines(std::vector<std::string>& lines) {
     ssize_t r = read(child.from_child, buf, sizeof buf);
     if (r > 0) {
       inbuf_.append(buf, static_cast<size_t>(r));
-      last_output_ms = now_ms();
+      last_read_us = now_us();
+      last_output_ms = last_read_us / 1000;
       continue;
     }
     if (r < 0 && errno == EINTR) continue;

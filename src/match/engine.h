@@ -49,6 +49,7 @@ class Engine {
   bool running = false;
   bool closed = false;  // its output ended
   int64_t last_output_ms = 0;
+  int64_t last_read_us = 0;  // when its last output was read
   LogFn log;
 
   // Copies the settings' files into its directory and starts the process

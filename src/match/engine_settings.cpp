@@ -8,20 +8,13 @@
 #include <cstring>
 
 #include "match/process.h"
+#include "match/record.h"
 
 namespace quarlo::match {
 
 namespace {
 
-bool read_long(const std::string& text, long long& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno || *end) return false;
-  out = v;
-  return true;
-}
+bool read_long(const std::string& text, long long& out) { return read_number(text, out); }
 
 std::string trim(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t");

@@ -70,6 +70,9 @@ struct GameRecord {
   int64_t duration_ms = 0;
   int64_t runner_cpu_us = 0;  // the runner's own processor time in this game
   std::vector<PartnerTell> tells;
+  // For each move an engine made: microseconds from reading it to having
+  // written it to the opponent.
+  std::vector<int32_t> relay_us;
 
   // "P.G": pair P (from 1) and game G of the pair.
   std::string round_text() const { return std::to_string(pair + 1) + "." + std::to_string(game); }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +186,7 @@ class Match {
   const Counts& counts() const { return counts_; }
   const Tally& tally() const { return tally_; }
   const std::string& decision() const { return decision_; }
+  const std::vector<int32_t>& relay_us() const { return relay_us_; }
 
   bool save(std::string& error) {
     state_.pgn_length = pgn_length_;
@@ -210,6 +212,7 @@ class Match {
     }
     pgn_length_ += static_cast<long long>(text.size());
     tally_.add(r);
+    relay_us_.insert(relay_us_.end(), r.relay_us.begin(), r.relay_us.end());
     say(game_line(r));
     say(score_line(tally_, 2 * schedule_.planned()));
     double scores[2] = {0, 0};
@@ -286,6 +289,7 @@ class Match {
   long long pgn_length_ = 0;
   bool progress_shown_ = false;
   report::MatchReport* html_ = nullptr;
+  std::vector<int32_t> relay_us_;  // of this run's games
 };
 
 LogFn log_fn(LogFile& log, int slot_index) {
@@ -491,7 +495,17 @@ int run_workers(const Options& opt, Match& match, int workers, LogFile& log) {
   return 0;
 }
 
-void print_summary(const Options& opt, const Tally& t, const Counts& c, long long planned, double minutes) {
+// "median 120 us, maximum 2.3 ms over 5300 moves"
+std::string relay_text(std::vector<int32_t> us) {
+  if (us.empty()) return "no moves";
+  std::sort(us.begin(), us.end());
+  auto t = [](int32_t v) { return v < 10000 ? std::to_string(v) + " us" : fmt("%.1f ms", v / 1000.0); };
+  return "median " + t(us[us.size() / 2]) + ", maximum " + t(us.back()) + " over " + std::to_string(us.size()) +
+         " moves";
+}
+
+void print_summary(const Options& opt, const Tally& t, const Counts& c, long long planned, double minutes,
+                   const std::vector<int32_t>& relay_us = {}) {
   if (t.games == 0 && c.pairs() == 0) return;
   say("Match: " + std::to_string(t.games) + (t.games == 1 ? " game" : " games") + ", engines 1+2 " +
       fmt("%.1f", t.points[0]) + " - " + fmt("%.1f", t.points[1]) + " engines 3+4");
@@ -502,6 +516,7 @@ void print_summary(const Options& opt, const Tally& t, const Counts& c, long lon
     say("Speed: " + fmt("%.2f", t.games / (minutes > 0 ? minutes : 1e-9)) + " games per minute; runner " +
         fmt("%.1f", t.moves ? static_cast<double>(t.runner_cpu_us) / static_cast<double>(t.moves) : 0.0) +
         " us of processor time per move over " + std::to_string(t.moves) + " moves");
+  if (!relay_us.empty()) say("Relay: from reading a move to writing it to the opponent, " + relay_text(relay_us));
 }
 
 }  // namespace
@@ -601,7 +616,7 @@ int run_match(const Options& opt_in) {
   const int status = workers <= 1 ? run_in_process(opt, match, log) : run_workers(opt, match, workers, log);
   std::fclose(pgn);
   if (!opt.html.empty() && !html.finish(error)) std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
-  print_summary(opt, match.tally(), match.counts(), planned, (now_ms() - start) / 60000.0);
+  print_summary(opt, match.tally(), match.counts(), planned, (now_ms() - start) / 60000.0, match.relay_us());
   return status;
 }
 

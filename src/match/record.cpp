@@ -1,22 +1,23 @@
 #include "match/record.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 
 namespace quarlo::match {
 
 namespace {
+bool num(const std::string& t, long long& v) { return read_number(t, v); }
+}  // namespace
 
-bool num(const std::string& t, long long& v) {
+bool read_number(const std::string& t, long long& v) {
   if (t.empty()) return false;
   char* end = nullptr;
   errno = 0;
   v = std::strtoll(t.c_str(), &end, 10);
   return !errno && !*end;
 }
-
-}  // namespace
 
 void escape_into(std::string& out, const std::string& s) {
   for (char c : s) {
@@ -82,6 +83,11 @@ std::string serialize_record(const GameRecord& r) {
     escape_into(s, m.san);
     s += "\n";
   }
+  if (!r.relay_us.empty()) {
+    s += "relay";
+    for (int32_t us : r.relay_us) s += "\t" + std::to_string(us);
+    s += "\n";
+  }
   for (const PartnerTell& t : r.tells) {
     s += "tell\t" + std::to_string(t.after) + "\t" + std::to_string(t.seat) + "\t" + std::to_string(t.clock_ms) + "\t";
     escape_into(s, t.text);
@@ -141,6 +147,12 @@ bool deserialize_record(const std::string& text, GameRecord& r) {
         if (!num(f[1 + k], v[k])) return false;
       if (v[0] < 0 || v[1] < 0 || v[1] >= SEATS) return false;
       r.tells.push_back({static_cast<size_t>(v[0]), static_cast<int>(v[1]), v[2], f[4]});
+    } else if (f[0] == "relay") {
+      for (size_t k = 1; k < f.size(); ++k) {
+        long long us;
+        if (!num(f[k], us) || us < 0 || us > INT32_MAX) return false;
+        r.relay_us.push_back(static_cast<int32_t>(us));
+      }
     } else if (f[0] == "end") {
       end = true;
     } else {

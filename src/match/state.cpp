@@ -19,13 +19,7 @@ namespace {
 
 constexpr const char* HEADER = "bughouse-match state 1";
 
-bool num(const std::string& t, long long& v) {
-  if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtoll(t.c_str(), &end, 10);
-  return !errno && !*end;
-}
+bool num(const std::string& t, long long& v) { return read_number(t, v); }
 
 bool real(const std::string& t, double& v) {
   if (t.empty()) return false;

@@ -15,59 +15,6 @@ using namespace quarlo::match::testing;
 
 namespace {
 
-// Four fake engines with the given scripts. In the first game engine 1 is
-// WhiteA, engine 3 BlackA, engine 4 WhiteB and engine 2 BlackB.
-class FakeMatch {
- public:
-  // With first_game_only, the scripts play the first game of the pair and
-  // the engines resign the second at once.
-  explicit FakeMatch(const std::array<std::string, 4>& scripts, bool first_game_only = false) {
-    for (int i = 0; i < 4; ++i) {
-      const std::string path = tmp / ("script" + std::to_string(i + 1));
-      write_file(path, (first_game_only ? "first-game-only\n" : "") + scripts[i]);
-      engines[i] = std::string(FAKE_ENGINE) + " " + path;
-    }
-  }
-  RunResult run(const std::vector<std::string>& extra, const std::string& cwd = "") {
-    std::vector<std::string> argv = {MATCH_BINARY, "--dir", tmp / "engines", "--pgn", tmp / "match.pgn"};
-    for (int i = 0; i < 4; ++i) {
-      argv.push_back("--engine");
-      argv.push_back(engines[i]);
-      argv.insert(argv.end(), settings[i].begin(), settings[i].end());
-    }
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    return run_program(argv, cwd.empty() ? tmp.path() : cwd);
-  }
-  std::string dir(int engine, int slot = 1) const {
-    return tmp / ("engines/slot" + std::to_string(slot) + "/engine" + std::to_string(engine));
-  }
-  std::string log(int engine, int slot = 1) const { return dir(engine, slot) + "/received.log"; }
-  std::vector<std::string> received(int engine, const std::string& prefix, int slot = 1) const {
-    return lines_starting(log(engine, slot), prefix);
-  }
-  pid_t pid(int engine, int slot = 1) const { return std::atoi(read_file(dir(engine, slot) + "/pid").c_str()); }
-  std::vector<PgnGame> pgn() const {
-    std::vector<std::string> errors;
-    std::vector<PgnGame> games = read_pgn(read_file(tmp / "match.pgn"), errors);
-    EXPECT_TRUE(errors.empty()) << errors.front();
-    return games;
-  }
-
-  TempDir tmp;
-  std::array<std::string, 4> engines;
-  std::array<std::vector<std::string>, 4> settings;  // key=value words after each command
-};
-
-const char* const IDLE = "";
-
-std::vector<std::string> v(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
-
-bool has_line(const std::string& path, const std::string& line) {
-  for (const std::string& l : lines_of(read_file(path)))
-    if (l == line) return true;
-  return false;
-}
-
 // Captures on both boards, a dropped pawn promoted to a rook and taken back
 // as a pawn, drops; BlackA reads and writes SAN with usermove, WhiteB asks
 // for SIGINT; WhiteB resigns at the end.

@@ -5,6 +5,8 @@
 //
 //   feature TEXT         a line "feature TEXT" in answer to protover 2
 //   no-features          do not answer protover 2 at all
+//   resign-on-go K MS    (anywhere) answer every K-th "go" with "resign"
+//                        after MS
 //   first-game-only      (anywhere) from its second "new" on, log to
 //                        later.log and answer every "go" with "resign", so
 //                        that a scripted game's partner game ends at once
@@ -12,6 +14,7 @@
 //   send TEXT            print TEXT
 //   sleep MS             pause
 //   noping               stop answering pings
+//   pong                 answer pings again
 //   exit CODE            leave
 //   consume FILE         log the first line of FILE (in the working
 //                        directory) as "<FILE: LINE>", or "<FILE missing>",
@@ -57,6 +60,7 @@ FILE* log_file = nullptr;
 bool answer_pings = true;
 bool answer_protover = true;
 bool first_game_only = false;
+int resign_every = 0, resign_delay_ms = 0, gos_seen = 0;
 int games_seen = 0;
 FILE* later_log = nullptr;
 std::vector<std::string> features;
@@ -187,6 +191,10 @@ bool read_line(std::string& line) {
   std::fprintf(to, "%s\n", line.c_str());
   std::fflush(to);
   if (later && line == "go") say("resign");
+  if (line == "go" && resign_every && ++gos_seen % resign_every == 0) {
+    sleep_ms(resign_delay_ms);
+    say("resign");
+  }
   if (line == "quit") std::exit(0);
   if (line == "protover 2" && answer_protover)
     for (const std::string& f : features) say("feature " + f);
@@ -232,6 +240,7 @@ int main(int argc, char** argv) {
     if (starts_with(l, "feature ")) features.push_back(l.substr(8));
     else if (l == "no-features") answer_protover = false;
     else if (l == "first-game-only") first_game_only = true;
+    else if (starts_with(l, "resign-on-go ")) std::sscanf(l.c_str() + 13, "%d %d", &resign_every, &resign_delay_ms);
     else script.push_back(l);
   }
   std::fclose(f);
@@ -258,6 +267,8 @@ int main(int argc, char** argv) {
       sleep_ms(std::atoi(arg.c_str()));
     } else if (word == "noping") {
       answer_pings = false;
+    } else if (word == "pong") {
+      answer_pings = true;
     } else if (word == "consume") {
       FILE* in = std::fopen(arg.c_str(), "r");
       char first[256] = "";
