@@ -436,6 +436,10 @@
     body.appendChild(side);
     sec.appendChild(body);
     sec.appendChild(clockChart(g));
+    const tags = el('details', { class: 'tags' });
+    tags.appendChild(el('summary', null, 'PGN tags'));
+    tags.appendChild(table(['tag', 'value'], g.tags));
+    sec.appendChild(tags);
     return sec;
   }
 
