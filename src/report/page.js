@@ -266,7 +266,11 @@
         const cell = el('div', { class: 'sq ' + ((rank + file) % 2 ? 'light' : 'dark'), 'data-square': (b ? 'B:' : 'A:') + name, 'data-piece': '' });
         if (row === 7) cell.appendChild(el('span', { class: 'coord file' }, FILES[file]));
         if (col === 0) cell.appendChild(el('span', { class: 'coord rank' }, String(rank + 1)));
-        view.squares[b][name] = { el: cell, piece: '', icon: null, index: rank * 8 + file };
+        // Every square has its drawing from the start, hidden while empty.
+        const icon = pieceIcon('P');
+        icon.classList.add('hidden');
+        cell.appendChild(icon);
+        view.squares[b][name] = { el: cell, piece: '', icon: icon, index: rank * 8 + file };
         grid.appendChild(cell);
       }
     }
@@ -454,7 +458,7 @@
   }
 
   let curMove = null;
-  let marked = [];
+  const marked = [];
   function draw() {
     const g = data.games[view.game - 1];
     const st = view.states[view.ply];
@@ -468,10 +472,6 @@
         s.piece = piece;
         s.el.setAttribute('data-piece', piece);
         // One drawing per square, pointed at the piece that stands there.
-        if (!s.icon) {
-          s.icon = pieceIcon(piece ? piece[0] : 'P');
-          s.el.appendChild(s.icon);
-        }
         if (piece) {
           const colour = piece[0] === piece[0].toUpperCase() ? 'w' : 'b';
           s.icon.firstChild.setAttribute('href', '#piece-' + colour + piece[0].toUpperCase());
@@ -481,7 +481,7 @@
       }
     }
     for (const m of marked) m.classList.remove('last', 'check');
-    marked = [];
+    marked.length = 0;
     for (let b = 0; b < 2; b++) {
       const last = st.last[b];
       if (last) {
@@ -541,9 +541,16 @@
     viewer.setAttribute('data-ply', String(view.ply));
   }
 
+  // The address follows the view a moment later: a browser limits how often
+  // a page may rewrite it, and a held arrow key steps faster than that.
+  let hashTimer = 0;
   function setHash() {
-    const h = '#game=' + view.game + '&ply=' + view.ply + (view.flip ? '&flip=1' : '');
-    if (location.hash !== h) history.replaceState(null, '', h);
+    if (hashTimer) return;
+    hashTimer = setTimeout(function () {
+      hashTimer = 0;
+      const h = '#game=' + view.game + '&ply=' + view.ply + (view.flip ? '&flip=1' : '');
+      if (location.hash !== h) history.replaceState(null, '', h);
+    }, 100);
   }
 
   function go(game, ply, updateHash) {
