@@ -455,6 +455,8 @@ int run_workers(const Options& opt, Match& match, int workers, LogFile& log) {
         w.report = -1;
         if (w.jobs >= 0) close(w.jobs);
         w.jobs = -1;
+        // Its game would never come back: the match cannot end well.
+        if (w.busy && fatal.empty() && !g_stop) fatal = "a worker ended during a game";
         continue;
       }
       w.buf.append(buf, static_cast<size_t>(n));

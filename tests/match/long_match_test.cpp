@@ -78,6 +78,23 @@ TEST(LongMatch, SprtStopsTheMatchWhenABoundIsCrossed) {
   EXPECT_EQ(m.pgn().size(), games.size());
 }
 
+// Under --shard the test is reported but the shard plays all its pairs;
+// the merged state says what the test would decide.
+TEST(LongMatch, SprtNeverStopsAShard) {
+  FakeMatch m({IDLE, "resign-on-go 2 0\n", "resign-on-go 1 100\n", "resign-on-go 1 0\n"});
+  RunResult r = m.run({"--games", "16", "--concurrency", "2", "--tc", "1", "--sprt", "elo0=0", "elo1=200", "--shard",
+                       "0/1", "--seed", "1"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("the match stops"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("H1 accepted (elo1)"), std::string::npos) << r.output;
+  EXPECT_EQ(m.pgn().size(), 16u);
+  RunResult merged = run_program({MATCH_BINARY, "--merge", m.tmp / "match.state"}, m.tmp.path());
+  ASSERT_EQ(merged.status, 0) << merged.output;
+  EXPECT_NE(merged.output.find("Merged 1 state: 8 pairs counted of 8"), std::string::npos) << merged.output;
+  EXPECT_NE(last_line_starting(merged.output, "SPRT elo0=0 elo1=200").find("H1 accepted (elo1)"), std::string::npos)
+      << merged.output;
+}
+
 // Killed with SIGKILL during a game and resumed: every game is in the PGN
 // once, and the counts are the PGN's.
 TEST(LongMatch, KilledMatchResumesWithEveryGameOnce) {

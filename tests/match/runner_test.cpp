@@ -460,6 +460,28 @@ TEST(Runner, OpeningMovesAndRandomPliesAreTheSameForBothGamesOfAPair) {
   EXPECT_NE(std::find(log3.begin(), e4, "force"), e4);
 }
 
+// A result that contradicts the final mate is reported like an illegal
+// move, with the game and its line.
+TEST(Runner, CheckPgnReportsResultsThatContradictTheBoards) {
+  const std::string good = "[Event \"x\"]\n[Result \"0-1\"]\n\n1A. f3 1a. e5 2A. g4 2a. Qh4# 0-1\n\n";
+  const std::string scholar = "1A. e4 1a. e5 2A. Bc4 2a. Nc6 3A. Qh5 3a. Nf6 4A. Qxf7# ";
+  const struct {
+    std::string tag, token, error;
+  } cases[] = {
+      {"1-0", "1/2-1/2", "game 2 (line 6): Result tag 1-0 differs from the result 1/2-1/2"},
+      {"0-1", "0-1", "game 2 (line 6): Result 0-1 but BlackA is checkmated on board A (1-0)"},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    write_file(tmp / "g.pgn", good + "[Event \"x\"]\n[Result \"" + c.tag + "\"]\n[Termination \"checkmate\"]\n\n" +
+                                  scholar + c.token + "\n\n" + good);
+    RunResult r = run_program({MATCH_BINARY, "--check-pgn", tmp / "g.pgn"}, tmp.path());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("3 games, 15 moves, 1 errors"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
+  }
+}
+
 struct BadStart {
   const char* name;
   std::vector<std::string> args;
