@@ -19,6 +19,7 @@
 #include "match/openings.h"
 #include "match/pgn.h"
 #include "match/process.h"
+#include "report/match_report.h"
 #include "match/record.h"
 
 namespace quarlo::match {
@@ -206,6 +207,8 @@ class Match {
     return write_state(state_path_, state_, error);
   }
   void set_pgn_length(long long n) { pgn_length_ = n; }
+  // The match report, rewritten after every game.
+  void set_report(report::MatchReport* html) { html_ = html; }
 
   // A game has come back from a slot.
   bool game_done(const GameRecord& r, std::string& error) {
@@ -246,6 +249,11 @@ class Match {
         break;
       case PairEvent::none:
         break;
+    }
+    if (html_) {
+      std::string e;
+      html_->set_counts(counts_);
+      if (!html_->game(r, text, e)) std::fprintf(stderr, "bughouse-match: %s\n", e.c_str());
     }
     return save(error);
   }
@@ -288,6 +296,7 @@ class Match {
   std::string decision_;
   long long pgn_length_ = 0;
   bool progress_shown_ = false;
+  report::MatchReport* html_ = nullptr;
   std::vector<int32_t> relay_us_;  // of this run's games
 };
 
@@ -580,6 +589,18 @@ int run_match(const Options& opt_in) {
     std::fclose(pgn);
     return fail(error);
   }
+  report::MatchReport html(opt.html, opt.event, opt.engines, opt.settings.base_ms, opt.settings.inc_ms);
+  if (!opt.html.empty()) {
+    html.set_sprt(opt.sprt);
+    html.set_counts(match.counts());
+    // A resumed match's report begins with the games played before.
+    if (opt.resume) html.add_recorded_games(opt.pgn);
+    if (!html.begin(error)) {
+      std::fclose(pgn);
+      return fail(error);
+    }
+    match.set_report(&html);
+  }
 
   const long long planned = match.schedule().planned();
   const int workers = static_cast<int>(std::min<long long>(opt.concurrency, std::max<long long>(1, 2 * planned)));
@@ -604,6 +625,7 @@ int run_match(const Options& opt_in) {
   const int64_t start = now_ms();
   const int status = workers <= 1 ? run_in_process(opt, match, log) : run_workers(opt, match, workers, log);
   std::fclose(pgn);
+  if (!opt.html.empty() && !html.finish(error)) std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
   print_summary(opt, match.tally(), match.counts(), planned, (now_ms() - start) / 60000.0, match.relay_us());
   return status;
 }

@@ -27,6 +27,9 @@ struct Options {
   std::string log;
   std::string check_pgn;  // only read this file back and check it
   std::string event = "Bughouse match";
+  std::string html;                 // the match report, rewritten after every game
+  std::string from_pgn;             // make the report from this PGN instead of playing
+  std::vector<std::string> replay;  // PGN, game, ply: print both boards at that ply
   std::string openings;   // file, or empty for the standard start
   int opening_plies = 8;
   bool opening_random = false;

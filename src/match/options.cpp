@@ -100,6 +100,9 @@ const char* usage_text() {
          "  --merge STATE...     add up the states of shards and print the statistics\n"
          "  --check-pgn FILE     read a bughouse PGN file back, replay its games and\n"
          "                       compare each result with how the boards end\n"
+         "  --html FILE          a match report to open in a browser, rewritten after every game\n"
+         "  --from-pgn PGN       with --html: make the report from a bughouse PGN file instead\n"
+         "  --replay PGN G P     print game G of a PGN at ply P: both boards' FEN and the clocks\n"
          "  --check-engine CMD [SETTING ...]\n"
          "                       run one engine through the bughouse side of the protocol\n"
          "  --help               this text\n";
@@ -263,7 +266,12 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       if (!v) return false;
       if (!read_seconds(v, 0, 3600, secs)) return bad("--feature-timeout needs seconds");
       opt.settings.feature_timeout_ms = static_cast<int64_t>(secs * 1000);
-    } else if (a == "--dir" || a == "--pgn" || a == "--log" || a == "--check-pgn" || a == "--event") {
+    } else if (a == "--replay") {
+      if (i + 3 >= argc) return bad("--replay needs a PGN file, a game number and a ply");
+      opt.replay = {argv[i + 1], argv[i + 2], argv[i + 3]};
+      i += 3;
+    } else if (a == "--dir" || a == "--pgn" || a == "--log" || a == "--check-pgn" || a == "--event" || a == "--html" ||
+               a == "--from-pgn") {
       const char* v = value();
       if (!v) return false;
       if (!*v) {
@@ -274,11 +282,17 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       else if (a == "--pgn") opt.pgn = v;
       else if (a == "--log") opt.log = v;
       else if (a == "--check-pgn") opt.check_pgn = v;
+      else if (a == "--html") opt.html = v;
+      else if (a == "--from-pgn") opt.from_pgn = v;
       else opt.event = v;
     } else {
       error = "unknown option " + a;
       return false;
     }
+  }
+  if (!opt.from_pgn.empty() && opt.html.empty()) {
+    error = "--from-pgn needs --html FILE";
+    return false;
   }
   if (opt.shard.on && !opt.seed_given) {
     error = "--shard needs --seed: every shard must make the same random choices";
