@@ -614,12 +614,13 @@ void Referee::run() {
   rec_.runner_cpu_us = cpu_us() - cpu_start;
 }
 
-Slot::Slot(int index, const GameSettings& settings, const std::array<std::vector<std::string>, SEATS>& commands,
+Slot::Slot(int index, const GameSettings& settings, const std::array<EngineSpec, SEATS>& engines,
            const std::string& dir, LogFn log)
     : index_(index), settings_(settings), log_(std::move(log)) {
   for (int i = 0; i < SEATS; ++i) {
     engines_[i].number = i + 1;
-    engines_[i].argv = commands[i];
+    engines_[i].spec = engines[i];
+    engines_[i].argv = engines[i].argv;
     // Absolute, since the engine's own paths are taken inside it.
     engines_[i].dir = dir.empty() ? std::string() : absolute_path(dir) + "/engine" + std::to_string(i + 1);
     engines_[i].log = log_;
@@ -697,6 +698,7 @@ bool Slot::start_engines(std::string& error) {
       return false;
     }
     if (!e.features.myname.empty()) e.name = e.features.myname;
+    if (!e.apply_settings(error)) return false;
     e.handle = make_handle(e.name, e.number);
   }
   return true;

@@ -77,8 +77,8 @@ std::string level_command(int64_t base_ms, int64_t inc_ms);
 
 class Slot {
  public:
-  Slot(int index, const GameSettings& settings, const std::array<std::vector<std::string>, SEATS>& commands,
-       const std::string& dir, LogFn log);
+  Slot(int index, const GameSettings& settings, const std::array<EngineSpec, SEATS>& engines, const std::string& dir,
+       LogFn log);
   ~Slot();
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;

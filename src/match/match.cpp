@@ -395,9 +395,13 @@ int run_workers(const Options& opt, int workers, LogFile& log, Reporter& rep) {
 
 const char* usage_text() {
   return "usage: bughouse-match [options]\n"
-         "  --engine CMD         an engine's command line (up to four times, engines 1 to 4;\n"
+         "  --engine CMD [SETTING ...]\n"
+         "                       an engine's command line (up to four times, engines 1 to 4;\n"
          "                       1 and 2 are partners, 3 and 4 are partners); default: the\n"
-         "                       quarlo program beside bughouse-match\n"
+         "                       quarlo program beside bughouse-match. Settings after it:\n"
+         "                       name=TEXT, option.NAME=VALUE (an option the engine\n"
+         "                       announces; quote a NAME with blanks), file=PATH (copied\n"
+         "                       into its working directory before every start)\n"
          "  --games N            games to play (default 2); colours change every game\n"
          "  --tc BASE[+INC]      base time in minutes or M:SS, increment in seconds (default 2+0)\n"
          "  --seed N             seed of the runner's random choices (default: the time)\n"
@@ -449,7 +453,12 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
         error = "at most four engines";
         return false;
       }
-      if (!split_command(v, opt.engines[engines], error)) return false;
+      EngineSpec& spec = opt.engines[engines];
+      spec.command = v;
+      if (!split_command(v, spec.argv, error)) return false;
+      // The key=value words after the command are its settings.
+      while (i + 1 < argc && looks_like_setting(argv[i + 1]))
+        if (!add_engine_setting(argv[++i], spec, error)) return false;
       ++engines;
     } else if (a == "--games") {
       const char* v = value();
@@ -525,9 +534,13 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
     opt.settings.timeout_ms = 30000 + opt.settings.base_ms / 10 + 2 * opt.settings.inc_ms;
   // Engines not given are Quarlo, from beside this program.
   const std::string quarlo = program_directory() + "/quarlo";
-  for (int i = engines; i < SEATS; ++i) opt.engines[i] = {quarlo};
+  for (int i = engines; i < SEATS; ++i) {
+    opt.engines[i] = EngineSpec{};
+    opt.engines[i].argv = {quarlo};
+    opt.engines[i].command = quarlo;
+  }
   for (auto& e : opt.engines)
-    if (e[0].find('/') != std::string::npos) e[0] = absolute_path(e[0]);
+    if (e.argv[0].find('/') != std::string::npos) e.argv[0] = absolute_path(e.argv[0]);
   return true;
 }
 
@@ -612,8 +625,8 @@ int run_match(const Options& opt) {
   position_code_init();
   std::string error;
   for (const auto& e : opt.engines) {
-    if (e[0].find('/') != std::string::npos && access(e[0].c_str(), X_OK) != 0) {
-      std::fprintf(stderr, "bughouse-match: cannot run %s: %s\n", e[0].c_str(), std::strerror(errno));
+    if (e.argv[0].find('/') != std::string::npos && access(e.argv[0].c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "bughouse-match: cannot run %s: %s\n", e.argv[0].c_str(), std::strerror(errno));
       return 1;
     }
   }
@@ -637,9 +650,7 @@ int run_match(const Options& opt) {
       level_command(opt.settings.base_ms, opt.settings.inc_ms).substr(6) + " (level), seed " +
       std::to_string(opt.settings.seed) + ", concurrency " + std::to_string(workers));
   for (int i = 0; i < SEATS; ++i) {
-    std::string cmd;
-    for (const std::string& w : opt.engines[i]) cmd += (cmd.empty() ? "" : " ") + w;
-    say("Engine " + std::to_string(i + 1) + ": " + cmd);
+    say("Engine " + std::to_string(i + 1) + ": " + opt.engines[i].text());
   }
   Reporter rep{opt, pgn, {}, false};
   const int64_t start = now_ms();

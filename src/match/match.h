@@ -10,7 +10,7 @@
 namespace quarlo::match {
 
 struct Options {
-  std::array<std::vector<std::string>, SEATS> engines;  // argument vectors, engine 1 to 4
+  std::array<EngineSpec, SEATS> engines;  // engine 1 to 4 with their settings
   int games = 2;
   GameSettings settings;
   bool timeout_given = false;

@@ -3,6 +3,7 @@
 // end, and that no engine process outlives the runner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -27,9 +28,10 @@ class FakeMatch {
   }
   RunResult run(const std::vector<std::string>& extra, const std::string& cwd = "") {
     std::vector<std::string> argv = {MATCH_BINARY, "--dir", tmp / "engines", "--pgn", tmp / "match.pgn"};
-    for (const std::string& e : engines) {
+    for (int i = 0; i < 4; ++i) {
       argv.push_back("--engine");
-      argv.push_back(e);
+      argv.push_back(engines[i]);
+      argv.insert(argv.end(), settings[i].begin(), settings[i].end());
     }
     argv.insert(argv.end(), extra.begin(), extra.end());
     return run_program(argv, cwd.empty() ? tmp.path() : cwd);
@@ -51,6 +53,7 @@ class FakeMatch {
 
   TempDir tmp;
   std::array<std::string, 4> engines;
+  std::array<std::vector<std::string>, 4> settings;  // key=value words after each command
 };
 
 const char* const IDLE = "";
@@ -333,6 +336,63 @@ TEST(Runner, RandomMatchRunsToTheEndAndItsPgnReplays) {
     EXPECT_EQ(m.received(3, "xboard", slot).size(), 1u);
   }
   EXPECT_NE(read_file(m.tmp / "match.log").find("s2 e3 < move "), std::string::npos);
+}
+
+// Engine 1 starts afresh for every game (reuse=0): its file is copied in
+// before each start, and its options are sent each time.
+TEST(Runner, EngineSettingsReachTheEngine) {
+  const char* features =
+      "feature ping=1 sigint=0 reuse=0 option=\"Slow Mover -spin 84 10 1000\" "
+      "option=\"nodestime -spin 0 0 10000\" option=\"Clear Hash -button\" done=1\n";
+  FakeMatch m({std::string(features) + "consume cfg.rc\nrandom 11 0\n", "random 12 0\n", "random 13 0\n",
+               "random 14 0\n"});
+  write_file(m.tmp / "cfg.rc", "hello from the file\n");
+  m.settings[0] = {"name=Alpha One", "option.\"Slow Mover\"=90", "option.nodestime=5", "option.Clear Hash=",
+                   "file=" + (m.tmp / "cfg.rc")};
+  m.settings[2] = {"name=Gamma"};
+  RunResult r = m.run(v({"--games", "2", "--tc", "1", "--max-moves", "10"}));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Engine 1: " + m.engines[0] + " \"name=Alpha One\" \"option.Slow Mover=90\""),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(m.received(1, "option"), v({"option Slow Mover=90", "option nodestime=5", "option Clear Hash",
+                                        "option Slow Mover=90", "option nodestime=5", "option Clear Hash"}));
+  EXPECT_EQ(m.received(1, "<cfg.rc"), v({"<cfg.rc: hello from the file>", "<cfg.rc: hello from the file>"}));
+  // Options come after the features and before the first game.
+  const std::vector<std::string> log1 = lines_of(read_file(m.log(1)));
+  const auto at = [&](const std::string& l) { return std::find(log1.begin(), log1.end(), l) - log1.begin(); };
+  EXPECT_LT(at("accepted done"), at("option nodestime=5"));
+  EXPECT_LT(at("option nodestime=5"), at("new"));
+  const std::vector<PgnGame> games = m.pgn();
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].tags.at("WhiteA"), "Alpha One");
+  EXPECT_EQ(games[0].tags.at("BlackA"), "Gamma");
+  EXPECT_EQ(games[1].tags.at("BlackA"), "Alpha One");
+  EXPECT_TRUE(has_line(m.log(3), "partner Fake4"));
+  EXPECT_TRUE(has_line(m.log(2), "partner Alpha1"));
+}
+
+TEST(Runner, RefusesOptionsTheEngineDidNotAnnounce) {
+  const struct {
+    std::vector<std::string> settings;
+    const char* expect;
+  } cases[] = {
+      {{"option.Hash=16"}, "engine 1 (FAKE) announced no option \"Hash\" (it announced: nodestime)"},
+      {{"option.nodestime=-1"}, "engine 1 (FAKE): option nodestime=-1: needs a whole number from 0 to 10000"},
+      {{"option.Nodestime=1"}, "announced no option \"Nodestime\""},
+      {{"depth=2"}, "unknown engine setting depth=2"},
+  };
+  for (const auto& c : cases) {
+    FakeMatch m({"feature ping=1 option=\"nodestime -spin 0 0 10000\" done=1\n", IDLE, IDLE, IDLE});
+    m.settings[0] = c.settings;
+    RunResult r = m.run(v({"--games", "1", "--feature-timeout", "0.3"}));
+    EXPECT_NE(r.status, 0) << r.output;
+    std::string expect = c.expect;
+    const size_t fake = expect.find("FAKE");
+    if (fake != std::string::npos) expect.replace(fake, 4, m.engines[0]);
+    EXPECT_NE(r.output.find(expect), std::string::npos) << expect << "\n" << r.output;
+    EXPECT_TRUE(m.received(1, "new").empty()) << r.output;
+  }
 }
 
 struct BadStart {

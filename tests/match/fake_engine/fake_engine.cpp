@@ -10,6 +10,9 @@
 //   sleep MS             pause
 //   noping               stop answering pings
 //   exit CODE            leave
+//   consume FILE         log the first line of FILE (in the working
+//                        directory) as "<FILE: LINE>", or "<FILE missing>",
+//                        and delete it
 //   crash                abort()
 //   hang                 stop reading input and sleep (SIGTERM ends it)
 //   hang-hard            the same, but SIGTERM and SIGINT are ignored
@@ -236,6 +239,19 @@ int main(int argc, char** argv) {
       sleep_ms(std::atoi(arg.c_str()));
     } else if (word == "noping") {
       answer_pings = false;
+    } else if (word == "consume") {
+      FILE* in = std::fopen(arg.c_str(), "r");
+      char first[256] = "";
+      if (in) {
+        if (!std::fgets(first, sizeof first, in)) first[0] = '\0';
+        std::fclose(in);
+        first[std::strcspn(first, "\r\n")] = '\0';
+        std::fprintf(log_file, "<%s: %s>\n", arg.c_str(), first);
+        std::remove(arg.c_str());
+      } else {
+        std::fprintf(log_file, "<%s missing>\n", arg.c_str());
+      }
+      std::fflush(log_file);
     } else if (word == "exit") {
       return std::atoi(arg.c_str());
     } else if (word == "crash") {
