@@ -14,16 +14,6 @@ namespace {
 
 Move legal[LEGAL_LIST_SIZE];
 
-std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-    out += c;
-  }
-  return out + "\"";
-}
-
 // Appends words to a move text, breaking lines before column 80.
 struct Wrapped {
   std::string text;
@@ -84,7 +74,7 @@ std::string trim_games(const std::vector<PgnGame>& games, int max_plies, std::ve
     }
     for (const char* key : KEPT_TAGS) {
       auto t = g.tags.find(key);
-      if (t != g.tags.end()) out += std::string("[") + key + " " + quoted(t->second) + "]\n";
+      if (t != g.tags.end()) out += std::string("[") + key + " " + pgn_quoted(t->second) + "]\n";
     }
     out += "[Variant \"bughouse\"]\n[Result \"*\"]\n\n";
     Wrapped w;

@@ -46,15 +46,6 @@ std::vector<BoardLine> lines_of(const std::string& text) {
   return lines;
 }
 
-std::string build_book(const std::string& pgn_path) {
-  input_use_text((pgn_path + "\n16777216\n").c_str());
-  output_capture_begin();
-  build_binary_book();
-  std::string printed = output_capture_end();
-  input_use_fd();
-  return printed;
-}
-
 TEST(BookLines, TrimKeepsPliesUntilBothBoardsHaveThem) {
   position_code_init();
   const std::string pgn =
@@ -183,11 +174,11 @@ TEST(BookLines, BinaryBookFromTheGamesCountsTheirFirstMoves) {
   for (const BoardLine& l : lines) plies += l.san.size();
   EXPECT_EQ(replay_as_the_builder_does(dir.file("one-board.pgn")), static_cast<int>(plies));
 
-  const std::string printed = build_book(dir.file("one-board.pgn"));
+  const std::string printed = build_from(dir.file("one-board.pgn"), "16777216");
   EXPECT_EQ(printed.find("Illegal"), std::string::npos) << printed;
   const std::string book = read_file(dir.file(BINBOOK_FILE));
   // The same games give the same records.
-  build_book(dir.file("one-board.pgn"));
+  build_from(dir.file("one-board.pgn"), "16777216");
   EXPECT_TRUE(read_file(dir.file(BINBOOK_FILE)) == book);
 
   // The engine, White at the start, finds the move with its count: the
