@@ -138,18 +138,26 @@ void Bughouse::reset() {
     ply = 0;
     save_position(snap_[b]);
     plies_[b] = 0;
+    first_ply_[b] = 0;
   }
 }
 
 void Bughouse::load(int b) const { load_position(snap_[b]); }
 
-void Bughouse::set_position(int b, const char* fen) {
+bool Bughouse::set_position(int b, const char* fen) {
   load(b);
   std::memset(holding, 0, sizeof holding);
   std::memset(num_holding, 0, sizeof num_holding);
   hold_hash = HOLD_HASH_START;
-  set_board(fen);
+  if (!set_board(fen)) return false;
   ply = 0;
+  save_position(snap_[b]);
+  return true;
+}
+
+void Bughouse::mark_promoted(int b, int32_t square) {
+  load(b);
+  if (board[square] != empty_square && board[square] != off_board) is_promoted[piece_index[square]] = 1;
   save_position(snap_[b]);
 }
 

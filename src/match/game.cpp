@@ -103,7 +103,7 @@ std::string clock_text(int64_t ms) {
 // One game on the four engines of a slot.
 class Referee {
  public:
-  Referee(Slot& slot, int round, GameRecord& rec) : slot_(slot), s_(slot.settings_), rec_(rec), round_(round) {}
+  Referee(Slot& slot, const GameJob& job, GameRecord& rec) : slot_(slot), s_(slot.settings_), rec_(rec), job_(job) {}
   void run();
 
  private:
@@ -118,7 +118,10 @@ class Referee {
   void poll_engines(int64_t wait_ms);
   void sync_with_pings();
   void setup_commands(int seat);
+  void play_opening();
   void play_random_plies();
+  void play_forced(int b, const Move& m, const std::string& san);
+  int64_t clock_now(int seat) const;
   void start_clocks();
   void handle_line(int seat, const std::string& line);
   void handle_move(int seat, const std::string& text);
@@ -136,7 +139,7 @@ class Referee {
   Slot& slot_;
   const GameSettings& s_;
   GameRecord& rec_;
-  int round_;
+  GameJob job_;
   Bughouse bh_;
   std::array<int, SEATS> engine_at_{};  // index into the slot's engines
   std::array<int64_t, SEATS> clock_{};
@@ -195,6 +198,14 @@ void Referee::setup_commands(int seat) {
   if (e.features.ics) e.send("ics -");
   if (e.features.name) e.send("name " + opponent.handle);
   e.send("partner " + partner.handle);
+  if (job_.opening && job_.opening->setup) {
+    // Positions are set up in force mode; "go" comes when it is on move.
+    e.send("force");
+    forced_[seat] = true;
+    e.send("setboard " + job_.opening->fen[board_of_seat(seat)]);
+    e.send(bh_.holding_line(board_of_seat(seat)));
+    return;
+  }
   // A new game may leave a pawn in a hand; the real hands are empty.
   e.send("holding [] []");
 }
@@ -255,19 +266,48 @@ void Referee::deliver(int seat, const std::vector<std::string>& lines, bool may_
   for (const std::string& l : lines) e.send(l);
 }
 
+// A move given to both engines of a board in force mode before the clocks
+// start, with the hands it changes.
+void Referee::play_forced(int b, const Move& m, const std::string& san) {
+  const int side = bh_.side_to_move(b);
+  rec_.moves.push_back({b, side, bh_.move_number(b), san, s_.base_ms, 0});
+  const MoveEffect effect = bh_.play(b, m);
+  for (int sd = 0; sd < 2; ++sd) {
+    const int to = seat_of(b, sd);
+    if (!forced_[to]) {
+      eng(to).send("force");
+      forced_[to] = true;
+    }
+    eng(to).send(move_for(to, m, san));
+    last_sent_[to] = eng(to).features.san ? san : coord_text(m);
+    if (effect.dropped) eng(to).send(bh_.holding_line(b));
+  }
+  if (effect.sent)
+    for (int sd = 0; sd < 2; ++sd) eng(seat_of(1 - b, sd)).send(bh_.holding_line(1 - b));
+}
+
+void Referee::play_opening() {
+  if (!job_.opening) return;
+  for (const auto& [b, text] : job_.opening->moves) {
+    bh_.load(b);
+    const int n = legal_moves(legal_);
+    int index = -1;
+    // The file was checked when it was read; a move that does not fit now
+    // ends the opening on that board.
+    if (parse_move(text, legal_, n, &index) != ParseResult::ok) continue;
+    play_forced(b, legal_[index], san_text(legal_[index], legal_, n, s_.mate_rule));
+  }
+}
+
 void Referee::play_random_plies() {
   if (s_.random_plies <= 0) return;
-  std::mt19937_64 rng(s_.seed * 1000003u + static_cast<uint64_t>(round_));
-  for (int seat = 0; seat < SEATS; ++seat) {
-    eng(seat).send("force");
-    forced_[seat] = true;
-  }
+  std::mt19937_64 rng(job_.seed);
   for (int b = 0; b < 2; ++b) {
     for (int k = 0; k < s_.random_plies; ++k) {
       bh_.load(b);
       const int n = legal_moves(legal_);
-      // Quiet moves that give no check: the hands stay empty and no board
-      // starts decided.
+      // Quiet moves that give no check: the hands stay as they are and no
+      // board starts decided.
       std::vector<int> quiet;
       for (int i = 0; i < n; ++i) {
         const Move& m = legal_[i];
@@ -280,17 +320,16 @@ void Referee::play_random_plies() {
       }
       if (quiet.empty()) break;
       const Move m = legal_[quiet[rng() % quiet.size()]];
-      const std::string san = san_text(m, legal_, n);
-      const int side = bh_.side_to_move(b);
-      rec_.moves.push_back({b, side, bh_.plies(b) / 2 + 1, san, s_.base_ms, 0});
-      bh_.play(b, m);
-      for (int sd = 0; sd < 2; ++sd) {
-        const int to = seat_of(b, sd);
-        eng(to).send(move_for(to, m, san));
-        last_sent_[to] = eng(to).features.san ? san : coord_text(m);
-      }
+      play_forced(b, m, san_text(m, legal_, n));
     }
   }
+}
+
+int64_t Referee::clock_now(int seat) const {
+  if (!started_) return s_.base_ms;
+  int64_t left = clock_[seat];
+  if (on_move(seat)) left -= now_ms() - turn_start_[seat];
+  return left < 0 ? 0 : left;
 }
 
 void Referee::start_clocks() {
@@ -329,6 +368,7 @@ void Referee::handle_line(int seat, const std::string& line) {
   }
   if (starts_with(line, "tellics ptell ")) {
     const int p = partner_of(seat);
+    rec_.tells.push_back({rec_.moves.size(), seat, clock_now(seat), line.substr(14)});
     deliver(p, {"ptell " + line.substr(14)}, on_move(p) || s_.ponder);
     return;
   }
@@ -386,7 +426,7 @@ void Referee::handle_move(int seat, const std::string& text) {
     return;
   }
   clock_[seat] += s_.inc_ms;
-  const int number = bh_.plies(b) / 2 + 1;
+  const int number = bh_.move_number(b);
   const MoveEffect effect = bh_.play(b, m);
   rec_.moves.push_back({b, side, number, san, clock_[seat], now - start_ms_});
   ping_id_[seat] = 0;  // it has answered
@@ -503,10 +543,10 @@ void Referee::report_progress() {
   const int64_t now = now_ms();
   if (now - last_progress_ < PROGRESS_MS) return;
   last_progress_ = now;
-  std::string text = "game " + std::to_string(round_);
+  std::string text = "game " + rec_.round_text();
   for (int b = 0; b < 2; ++b) {
     text += b == BOARD_A ? "  A: " : "  B: ";
-    text += std::to_string(bh_.plies(b) / 2 + 1) + (bh_.side_to_move(b) == WHITE ? ". " : "... ");
+    text += std::to_string(bh_.move_number(b)) + (bh_.side_to_move(b) == WHITE ? ". " : "... ");
     for (int sd = 0; sd < 2; ++sd) {
       const int seat = seat_of(b, sd);
       int64_t left = clock_[seat];
@@ -549,9 +589,9 @@ void Referee::wrap_up() {
 void Referee::run() {
   const int64_t cpu_start = cpu_us();
   const int64_t wall_start = now_ms();
-  // Odd rounds: engines 1 and 2 are team 1 (engine 1 White on A); even
-  // rounds: they are team 2, so every engine changes colour each game.
-  if (round_ % 2 == 1)
+  // Game 1 of a pair: engines 1 and 2 are team 1 (engine 1 White on A);
+  // game 2: they are team 2, so every engine changes colour each game.
+  if (job_.game == 1)
     engine_at_ = {0, 2, 3, 1};
   else
     engine_at_ = {2, 0, 1, 3};
@@ -559,7 +599,13 @@ void Referee::run() {
     rec_.engine_of_seat[seat] = engine_at_[seat] + 1;
     rec_.names[seat] = eng(seat).name;
   }
-  rec_.round = round_;
+  rec_.pair = job_.pair;
+  rec_.game = job_.game;
+  rec_.attempt = job_.attempt;
+  if (job_.opening) {
+    rec_.opening = job_.opening->label;
+    if (job_.opening->setup) rec_.fen = job_.opening->fen;
+  }
   rec_.base_ms = s_.base_ms;
   rec_.inc_ms = s_.inc_ms;
   std::time_t t = std::time(nullptr);
@@ -572,12 +618,21 @@ void Referee::run() {
   rec_.time = buf;
 
   bh_.reset();
-  for (int seat = 0; seat < SEATS; ++seat) {
+  if (job_.opening && job_.opening->setup) {
+    for (int b = 0; b < 2; ++b) {
+      BughouseFen fen;
+      std::string error;
+      if (!parse_bughouse_fen(job_.opening->fen[b], fen, error) || !setup_board(bh_, b, fen, error))
+        end(Outcome::aborted, Ending::abort, "the opening cannot be set up: " + error);
+    }
+  }
+  for (int seat = 0; seat < SEATS && !ended_; ++seat) {
     clock_[seat] = s_.base_ms;
     setup_commands(seat);
   }
-  sync_with_pings();
+  if (!ended_) sync_with_pings();
   if (!ended_) {
+    play_opening();
     play_random_plies();
     start_clocks();
   }
@@ -697,6 +752,11 @@ bool Slot::start_engines(std::string& error) {
               "\")";
       return false;
     }
+    if (settings_.needs_setboard && !e.features.setboard) {
+      error = "engine " + std::to_string(e.number) + " (" + e.spec.command +
+              ") does not announce setboard=1, which the openings' positions need";
+      return false;
+    }
     if (!e.features.myname.empty()) e.name = e.features.myname;
     if (!e.apply_settings(error)) return false;
     e.handle = make_handle(e.name, e.number);
@@ -704,10 +764,10 @@ bool Slot::start_engines(std::string& error) {
   return true;
 }
 
-bool Slot::play(int round, GameRecord& record, std::string& error) {
+bool Slot::play(const GameJob& job, GameRecord& record, std::string& error) {
   if (!start_engines(error)) return false;
   record = GameRecord{};
-  Referee ref(*this, round, record);
+  Referee ref(*this, job, record);
   ref.run();
   return true;
 }

@@ -16,5 +16,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!opt.check_pgn.empty()) return check_pgn_file(opt.check_pgn);
+  if (!opt.merge.empty()) return merge_states(opt);
   return run_match(opt);
 }
