@@ -66,7 +66,15 @@ std::string trim_games(const std::vector<PgnGame>& games, int max_plies, std::ve
       cut.moves.push_back(m);
       ++plies[m.board];
     }
-    cut.result = "*";
+    // A game kept whole keeps its result; one cut short has none.
+    const bool whole = cut.moves.size() == g.moves.size();
+    cut.result = whole ? g.result : "*";
+    if (whole) {
+      for (const char* key : {"Result", "Termination"}) {
+        auto t = g.tags.find(key);
+        if (t != g.tags.end()) cut.tags[key] = t->second;
+      }
+    }
     const std::string fault = replay_game(cut);
     if (!fault.empty()) {
       errors.push_back(game_name(g, index) + ": " + fault);
@@ -76,14 +84,17 @@ std::string trim_games(const std::vector<PgnGame>& games, int max_plies, std::ve
       auto t = g.tags.find(key);
       if (t != g.tags.end()) out += std::string("[") + key + " " + pgn_quoted(t->second) + "]\n";
     }
-    out += "[Variant \"bughouse\"]\n[Result \"*\"]\n\n";
+    out += "[Variant \"bughouse\"]\n[Result " + pgn_quoted(cut.result) + "]\n";
+    auto t = cut.tags.find("Termination");
+    if (t != cut.tags.end()) out += "[Termination " + pgn_quoted(t->second) + "]\n";
+    out += "\n";
     Wrapped w;
     for (const MoveRecord& m : cut.moves) {
       const char letter = static_cast<char>((m.board == BOARD_A ? 'A' : 'B') + (m.side == BLACK ? 'a' - 'A' : 0));
       w.word(std::to_string(m.number) + letter + ".");
       w.word(m.san);
     }
-    w.word("*");
+    w.word(cut.result);
     out += w.text + "\n\n";
   }
   return out;

@@ -25,8 +25,8 @@ struct BoardLine {
 // The games cut to what the books need: the moves in the order played until
 // each board has made max_plies plies (a board that gets there first goes on
 // until the other does, so that every drop still has its piece in hand), no
-// clocks, result "*". Games that do not replay are left out and named in
-// errors.
+// clocks, and the result "*" unless the game was kept whole. Games that do
+// not replay are left out and named in errors.
 std::string trim_games(const std::vector<PgnGame>& games, int max_plies, std::vector<std::string>& errors);
 
 // Each board's line: board moves from the start up to the first drop, at most

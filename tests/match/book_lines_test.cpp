@@ -52,15 +52,17 @@ TEST(BookLines, TrimKeepsPliesUntilBothBoardsHaveThem) {
       "[Event \"e\"]\n[Site \"s\"]\n[Round \"7\"]\n[WhiteA \"w\"]\n[TimeControl \"10+0\"]\n[Result \"1-0\"]\n\n"
       "1A. e4 {9.9} 1a. e5 {9.8} 2A. Nf3 {9.7} 1B. d4 2a. Nc6 1b. d5 3A. Bb5 2B. c4 1-0\n\n"
       "[Round \"8\"]\n\n1A. e4 1a. e5 2A. Ke3 1-0\n\n"
-      "[Round \"9\"]\n\n1B. d4 *\n";
+      "[Round \"9\"]\n[Result \"0-1\"]\n[Termination \"resignation\"]\n\n1B. d4 {9.9} 0-1\n";
   std::vector<std::string> errors;
   const std::string cut = trim_games(games_of(pgn), 2, errors);
   // Board A has its two plies first and goes on until B has its own; the
-  // game that does not replay is left out; a short one is kept whole.
+  // game that does not replay is left out; a short one is kept whole, with
+  // its result.
   EXPECT_EQ(cut,
             "[Event \"e\"]\n[Round \"7\"]\n[WhiteA \"w\"]\n[TimeControl \"10+0\"]\n[Variant \"bughouse\"]\n"
             "[Result \"*\"]\n\n1A. e4 1a. e5 2A. Nf3 1B. d4 2a. Nc6 1b. d5 *\n\n"
-            "[Round \"9\"]\n[Variant \"bughouse\"]\n[Result \"*\"]\n\n1B. d4 *\n\n");
+            "[Round \"9\"]\n[Variant \"bughouse\"]\n[Result \"0-1\"]\n[Termination \"resignation\"]\n\n"
+            "1B. d4 0-1\n\n");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("game 2 (round 8)"), std::string::npos) << errors[0];
   EXPECT_TRUE(trim_games(games_of(cut), 2, errors) == cut);
