@@ -3,6 +3,7 @@
 // and the text book with its weights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <string>
@@ -185,7 +186,7 @@ TEST(BookLines, BinaryBookFromTheGamesCountsTheirFirstMoves) {
 
   // The engine, White at the start, finds the move with its count: the
   // first two sightings of a position stay in the KeyCache, the third
-  // stores it as 2.
+  // stores it as 2, so n boards that open with it give n - 1.
   new_game(1);
   learn_hash = 0;
   Move m;
