@@ -12,16 +12,6 @@ namespace quarlo::match {
 
 namespace {
 
-std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-    out += c;
-  }
-  return out + "\"";
-}
-
 // Comment text cannot hold a closing brace.
 std::string comment_text(const std::string& s) {
   std::string out;
@@ -79,9 +69,19 @@ bool read_tell(const std::string& comment, size_t after, PartnerTell& t) {
 
 }  // namespace
 
+std::string pgn_quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+    out += c;
+  }
+  return out + "\"";
+}
+
 std::string game_pgn(const GameRecord& rec, const std::string& event) {
   std::string out;
-  auto tag = [&](const char* key, const std::string& value) { out += std::string("[") + key + " " + quoted(value) + "]\n"; };
+  auto tag = [&](const char* key, const std::string& value) { out += std::string("[") + key + " " + pgn_quoted(value) + "]\n"; };
   tag("Event", event);
   tag("Site", "bughouse-match");
   tag("Date", rec.date);

@@ -13,6 +13,8 @@
 namespace quarlo::match {
 
 std::string game_pgn(const GameRecord& rec, const std::string& event);
+// A tag value in quotes, with quotes and backslashes escaped.
+std::string pgn_quoted(const std::string& s);
 
 struct PgnGame {
   int line = 0;  // where the game starts in the text, from 1
