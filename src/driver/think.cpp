@@ -1,5 +1,6 @@
 #include "driver/think.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "book/book_probe.h"
@@ -24,6 +25,8 @@ namespace quarlo {
 namespace {
 
 constexpr int32_t PARTNER_SITTING_BUDGET = 70;
+// A locked binary book is waited for at most this share of the budget.
+constexpr int32_t BOOK_WAIT_SHARE = 10;
 // The engine mates with its move (or, negated, is mated by the answer).
 constexpr int32_t MATE_WITH_THIS_MOVE = INF - 2;
 // Below the negated value the engine is mated within three plies.
@@ -36,20 +39,6 @@ void announce_book_move(const Move& book) {
   char san[MOVE_TEXT_SIZE];
   move_to_san(san, book);
   out("0 0 0 0 %s (Book Move)\n", san);
-}
-
-// Centiseconds for the search: everything for a background search, else the
-// fixed time per move, else the time control's, and little while the partner
-// waits.
-int32_t move_budget() {
-  if (background_search) return BACKGROUND_BUDGET;
-  if (fixed_move_time != 0) return fixed_move_time;
-  int64_t t = static_cast<int64_t>(tc_minutes) * 6000 / 60;
-  if (t > INT32_MAX) t = INT32_MAX;
-  if (t < INT32_MIN) t = INT32_MIN;
-  int32_t budget = static_cast<int32_t>(t);
-  if (partner_sitting && budget > PARTNER_SITTING_BUDGET) budget = PARTNER_SITTING_BUDGET;
-  return budget;
 }
 
 }  // namespace
@@ -70,18 +59,41 @@ SearchInput driver_search_input() {
   return in;
 }
 
+int32_t move_budget() {
+  if (background_search) return BACKGROUND_BUDGET;
+  if (fixed_move_time != 0) return fixed_move_time;
+  // The base time spread over sixty moves, but never more than a tenth of
+  // what the clock has left, so that a long game does not flag by thinking.
+  int64_t t = (static_cast<int64_t>(tc_minutes) * 60 + tc_seconds) * 100 / 60;
+  if (engine_clock_known) {
+    t = std::min<int64_t>(t, engine_clock / 10);
+    t = std::max<int64_t>(t, 1);
+  }
+  t = std::clamp<int64_t>(t, INT32_MIN, INT32_MAX);
+  if (partner_sitting && t > PARTNER_SITTING_BUDGET) t = PARTNER_SITTING_BUDGET;
+  return static_cast<int32_t>(t);
+}
+
 Move think() {
   SearchInput input = driver_search_input();
   begin_search(input);
+  move_now_requested = 0;
   if (poll_input() && (analyze_on || background_search)) return Move{};
   search_start_time = wall_now();
+  const int32_t budget = move_budget();
+
+  // A sit of its own is looked at afresh on the engine's turn: it goes on
+  // only while the search still finds the reason, and is not told again.
+  const bool sitting_again = !background_search && sit_mode == SIT_OWN;
+  if (sitting_again) sit_mode = SIT_NONE;
 
   // The opening books: the text book first, then the binary book, early in
   // the game and never for a background search.
   Move book{};
   if (book_line_moves < BOOK_LINE_MAX_MOVES && !analyze_on && !background_search) {
     book = probe_text_book();
-    if (book.to_square == 0) book = probe_binary_book();
+    // A book that another engine is updating is waited for a little.
+    if (book.to_square == 0) book = probe_binary_book(static_cast<int64_t>(budget) * 10 / BOOK_WAIT_SHARE);
   }
   if (!is_null_move(book) && tc_increment == 0) {
     announce_book_move(book);
@@ -91,7 +103,7 @@ Move think() {
   out("Material_outgoing:%d\n", pos.Material_outgoing);
   out("root_to_move:%d\n", root_to_move);
 
-  input.time_for_move = move_budget();
+  input.time_for_move = budget;
 
   // Learned positions go into the always-replace table, for searches with
   // more than a second to spend while the learning file is open.
@@ -99,39 +111,55 @@ Move think() {
 
   Move best;
   int32_t s;
-  if (!search_within(input, &best, &s)) return Move{};
-
-  if (!background_search) {
-    if (s == MATE_WITH_THIS_MOVE) game_state = mate_by_side_to_move();
-    if (s == -MATE_WITH_THIS_MOVE) game_state = mate_of_side_to_move();
+  if (!search_within(input, &best, &s)) {
+    // "?" while it sits on move: the loop plays what the search has.
+    return background_search && move_now_requested ? best : Move{};
   }
+
+  const bool mated_next = s == -MATE_WITH_THIS_MOVE;
+  if (!background_search && s == MATE_WITH_THIS_MOVE) game_state = mate_by_side_to_move();
 
   // While pondering, the score is the opponent's: his troubles are no
   // reason for the engine to sit.
   const bool own_position = !background_search || pos.white_to_move == comp_color;
   if (post_on && xboard_on && !background_search && game_state == game_on && s > MATE_FOUND)
     out("tellics ptell Mate in %d, give him no more pieces.\n", (INF - s) / 2);
-  if (own_position && s < -MATED_SOON) {
-    sit_mode = 1;
-    if (s > -INF) {
-      if (partner_dead)
-        out("tellics kibitz Both players dead...resigning...\ntellics resign\n");
-      else
-        out("tellics ptell I'll have to sit...(dead)\n");
+  // A sit that is on already is neither told again nor changed by this.
+  auto sit = [&](const char* tell) {
+    if (sit_mode != SIT_NONE) return;
+    sit_mode = SIT_OWN;
+    if (!sitting_again) out_text(tell);
+  };
+  if (own_position && s < -MATED_SOON && (partner_dead || partner_known)) {
+    if (partner_dead) {
+      // Both boards are lost: the game ends here.
+      if (!background_search && mated_next) game_state = mate_of_side_to_move();
+      sit("tellics kibitz Both players dead...resigning...\ntellics resign\n");
+    } else {
+      sit("tellics ptell I'll have to sit...(dead)\n");
     }
     return best;
   }
-  if (own_position && s > KING_LOST_LOW && s < KING_LOST_HIGH && !partner_dead) {
-    sit_mode = 1;
-    out("tellics ptell I'll have to sit...(lose piece that mates you)\n");
+  if (own_position && s > KING_LOST_LOW && s < KING_LOST_HIGH && !partner_dead && partner_known) {
+    sit("tellics ptell I'll have to sit...(lose piece that mates you)\n");
     return best;
   }
+  // Without a partner to send pieces, a mate to come is no reason to stop
+  // playing: the move is played and the game goes on.
 
   // With an increment the book move is played after the search all the same.
   if (tc_increment != 0 && !is_null_move(book)) {
     announce_book_move(book);
     return book;
   }
+  return best;
+}
+
+Move think_move_now() {
+  Move best;
+  int32_t s;
+  if (!search_to_depth(MOVE_NOW_DEPTH, driver_search_input(), &best, &s)) return Move{};
+  if (s == MATE_WITH_THIS_MOVE) game_state = mate_by_side_to_move();
   return best;
 }
 

@@ -125,22 +125,25 @@ bool search_within(const SearchInput& input, Move* best, int32_t* score) {
   return iterate(MAX_ITERATION, best, score);
 }
 
-Move search_fixed_depth(int32_t depth, const SearchInput& input) {
-  search_input = input;
-  reset_counters();
+bool search_to_depth(int32_t depth, const SearchInput& input, Move* best, int32_t* score) {
+  begin_search(input);
   search_start_time = wall_now();
   search_input.time_for_move = BACKGROUND_BUDGET;
+  prepare_tables();
+  fixed_depth_run = true;
+  if (depth > MAX_ITERATION) depth = MAX_ITERATION;
+  const bool has_move = iterate(depth, best, score);
+  fixed_depth_run = false;
+  return has_move;
+}
+
+Move search_fixed_depth(int32_t depth, const SearchInput& input) {
   clear_tt();
   clear_quiescent_table();
   ecache_reset();
-  prepare_tables();
-  fixed_depth_run = true;
   Move best;
   int32_t s;
-  if (depth > MAX_ITERATION) depth = MAX_ITERATION;
-  const bool has_move = iterate(depth, &best, &s);
-  fixed_depth_run = false;
-  if (!has_move) return Move{};  // root_score tells why (-INF: no legal move)
+  if (!search_to_depth(depth, input, &best, &s)) return Move{};  // root_score tells why (-INF: no legal move)
   root_score = s;
   return best;
 }

@@ -30,6 +30,10 @@ void begin_search(const SearchInput& input);
 // the last accepted iteration (score 0 when none was).
 bool search_within(const SearchInput& input, Move* best, int32_t* score);
 
+// Iterations 1..depth within the input that neither the clock nor input
+// stops; the same answer as search_within.
+bool search_to_depth(int32_t depth, const SearchInput& input, Move* best, int32_t* score);
+
 // For tests and benchmarks: a repeatable search of iterations 1..depth with
 // the tables that carry over between searches emptied first, within the
 // input (its budget aside).

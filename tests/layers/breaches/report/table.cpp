@@ -1,2 +1,2 @@
-#include "match/game.h"
 #include "driver/loop.h"
+#include "match/game.h"
