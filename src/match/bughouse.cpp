@@ -41,10 +41,7 @@ void load_position(const BoardSnapshot& s) {
 }
 
 int legal_moves(Move* out) {
-  const int32_t saved_loud = loudnesses;
-  loudnesses = 0;
-  gen(pseudo);
-  loudnesses = saved_loud;
+  gen_all(pseudo);
   const int n = numb_moves;
   int count = 0;
   Move one[1];
@@ -72,10 +69,7 @@ int legal_moves(Move* out) {
 }
 
 bool has_legal_move() {
-  const int32_t saved_loud = loudnesses;
-  loudnesses = 0;
-  gen(reply_list);
-  loudnesses = saved_loud;
+  gen_all(reply_list);
   const int n = numb_moves;
   for (int i = 0; i < n; ++i) {
     make(reply_list, i);

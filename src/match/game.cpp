@@ -166,18 +166,24 @@ void Referee::sync_with_pings() {
     }
     poll_engines(deadline - now);
     for (int seat = 0; seat < SEATS && !ended_; ++seat) {
-      std::vector<std::string> lines;
-      lines.swap(lines_[seat]);
-      for (const std::string& line : lines) {
-        if (ended_) break;
-        handle_line(seat, line);
-      }
+      drain_lines(seat);
       if (!ended_ && eng(seat).closed) {
         reap_child_within(eng(seat).child, EXIT_WAIT_MS);
         dead_[seat] = true;
         lose(seat, Ending::crash, std::string(SEAT_NAME[seat]) + " crashed before the game");
       }
     }
+  }
+}
+
+// Handles the lines a seat's engine has sent since the last time, in order,
+// until one of them ends the game.
+void Referee::drain_lines(int seat) {
+  std::vector<std::string> lines;
+  lines.swap(lines_[seat]);
+  for (const std::string& line : lines) {
+    if (ended_) return;
+    handle_line(seat, line);
   }
 }
 
@@ -333,14 +339,7 @@ void Referee::run() {
     if (ended_) break;
     report_progress();
     poll_engines(next_deadline() - now_ms());
-    for (int seat = 0; seat < SEATS && !ended_; ++seat) {
-      std::vector<std::string> lines;
-      lines.swap(lines_[seat]);
-      for (const std::string& line : lines) {
-        if (ended_) break;
-        handle_line(seat, line);
-      }
-    }
+    for (int seat = 0; seat < SEATS && !ended_; ++seat) drain_lines(seat);
     for (int seat = 0; seat < SEATS && !ended_; ++seat) {
       Engine& e = eng(seat);
       if (!e.closed) continue;

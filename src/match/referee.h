@@ -47,6 +47,7 @@ class Referee {
   void play_forced(int b, const Move& m, const std::string& san);
   int64_t clock_now(int seat) const;
   void start_clocks();
+  void drain_lines(int seat);
   void handle_line(int seat, const std::string& line);
   void handle_move(int seat, const std::string& text);
   void deliver(int seat, const std::vector<std::string>& lines, bool may_think);
