@@ -417,17 +417,25 @@ long long read_count(const std::string& text, long long lo, long long hi) {
   return v < lo || v > hi ? -1 : v;
 }
 
+// The games of a PGN file, with the replay's own position code ready; false
+// (said on standard error) when the file cannot be read.
+bool load_games(const std::string& path, std::vector<GameText>& games, std::vector<std::string>& errors) {
+  match::position_code_init();
+  std::string text;
+  if (!read_whole(path, text)) {
+    std::fprintf(stderr, "bughouse-match: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  games = read_games(text, errors);
+  return true;
+}
+
 }  // namespace
 
 int html_from_pgn(const std::string& html_path, const std::string& pgn_path) {
-  match::position_code_init();
-  std::string text;
-  if (!read_whole(pgn_path, text)) {
-    std::fprintf(stderr, "bughouse-match: cannot read %s: %s\n", pgn_path.c_str(), std::strerror(errno));
-    return 1;
-  }
+  std::vector<GameText> games;
   std::vector<std::string> errors;
-  const std::vector<GameText> games = read_games(text, errors);
+  if (!load_games(pgn_path, games, errors)) return 1;
   Report report;
   Summary s;
   s.title = games.empty() || games[0].tag("Event").empty() ? pgn_path : games[0].tag("Event");
@@ -450,14 +458,9 @@ int html_from_pgn(const std::string& html_path, const std::string& pgn_path) {
 }
 
 int replay_command(const std::string& pgn_path, const std::string& game, const std::string& ply) {
-  match::position_code_init();
-  std::string text;
-  if (!read_whole(pgn_path, text)) {
-    std::fprintf(stderr, "bughouse-match: cannot read %s: %s\n", pgn_path.c_str(), std::strerror(errno));
-    return 1;
-  }
+  std::vector<GameText> games;
   std::vector<std::string> errors;
-  const std::vector<GameText> games = read_games(text, errors);
+  if (!load_games(pgn_path, games, errors)) return 1;
   const long long g = read_count(game, 1, static_cast<long long>(games.size()));
   if (g < 0) {
     std::fprintf(stderr, "bughouse-match: --replay: game %s is not in %s (it has %zu games)\n", game.c_str(),
