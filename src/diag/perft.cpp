@@ -32,6 +32,9 @@ void walk(int depth, int level) {
   Move* list = perft_lists[level];
   gen(list);
   const int n = numb_moves;
+  // Every move is made and tested; the test needs the full attack scan only
+  // where the move could have exposed the king.
+  const int32_t was_in_check = in_check();
   for (int i = 0; i < n; ++i) {
     make(list, i);
     if (DebugRun) {
@@ -39,7 +42,7 @@ void walk(int depth, int level) {
       move_to_coord(text, list[i]);
       out("\n perft_move[%s]\n{", text);
     }
-    if (check_legal(list, i)) {
+    if (legal_after(list, i, was_in_check)) {
       ++perft_nodes;
       // The last level only counts (its walk would print only under the trace).
       if (depth > 1 || DebugRun) walk(depth - 1, level + 1);

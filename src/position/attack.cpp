@@ -79,4 +79,43 @@ int32_t check_legal(const Move* list, int i) {
   }
 }
 
+namespace {
+
+inline int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
+
+}  // namespace
+
+bool attacked_through(int32_t k, int32_t from, bool by_white) {
+  const int32_t df = file_of[from] - file_of[k];
+  const int32_t dr = rank_of[from] - rank_of[k];
+  const bool line = df == 0 || dr == 0;
+  if (!line && df != dr && df != -dr) return false;
+  const int32_t step = 12 * sign(dr) + sign(df);
+  int32_t n = k + step;
+  while (pos.board[n] == empty_square) n += step;
+  const int32_t p = pos.board[n];
+  if (by_white) {
+    if (line) return p == white_rook || p == white_queen;
+    return p == white_bishop || p == white_queen;
+  }
+  if (line) return p == black_rook || p == black_queen;
+  return p == black_bishop || p == black_queen;
+}
+
+// A side that was not in check can only be put in check by its own move
+// along the line from its king through the square the moved piece left, or
+// by a king move, castling, or en passant (which empties two squares).
+// Drops and every other move cannot attack the own king.
+bool legal_after(const Move* list, int i, int32_t was_in_check) {
+  const Move& m = list[i];
+  if (was_in_check || m.castle_flag || m.ep_flag) return check_legal(list, i) != 0;
+  if (m.from_square == 0) return true;
+  const bool mover_white = pos.white_to_move == 0;
+  const int32_t mover = pos.board[m.to_square];
+  if (mover == white_king) return !attacked_by<false>(m.to_square);
+  if (mover == black_king) return !attacked_by<true>(m.to_square);
+  const int32_t king = mover_white ? pos.white_king_square : pos.black_king_square;
+  return !attacked_through(king, m.from_square, !mover_white);
+}
+
 }  // namespace quarlo

@@ -65,23 +65,6 @@ inline int32_t leave(int32_t score, const char* fmt) {
 
 }  // namespace
 
-// Legality of a move just made, by the side that was not in check before it.
-// Only a move of the king, en passant, or a move away from a line through
-// the own king can leave that king attacked; drops and every other move
-// cannot, so they need no attack test.
-bool legal_after(const Move* list, int i, int32_t was_in_check) {
-  const Move& m = list[i];
-  if (was_in_check || m.castle_flag || m.ep_flag) return check_legal(list, i) != 0;
-  if (m.from_square == 0) return true;
-  const int32_t mover = pos.board[m.to_square];
-  if (mover == white_king || mover == black_king) return check_legal(list, i) != 0;
-  const int32_t king = pos.white_to_move ? pos.black_king_square : pos.white_king_square;
-  const int32_t df = file_of[m.from_square] - file_of[king];
-  const int32_t dr = rank_of[m.from_square] - rank_of[king];
-  if (df == 0 || dr == 0 || df == dr || df == -dr) return check_legal(list, i) != 0;
-  return true;
-}
-
 namespace {
 
 inline int32_t sign(int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
@@ -116,21 +99,6 @@ bool piece_attacks(int32_t piece, int32_t s, int32_t k) {
   int32_t n = s + step;
   while (n != k && pos.board[n] == empty_square) n += step;
   return n == k;
-}
-
-// Is the king on k attacked, along the line through the emptied square
-// from, by a slider of the side whose pieces have odd parity == white?
-bool attacked_through(int32_t k, int32_t from, bool white) {
-  const int32_t df = file_of[from] - file_of[k];
-  const int32_t dr = rank_of[from] - rank_of[k];
-  const bool line = df == 0 || dr == 0;
-  if (!line && df != dr && df != -dr) return false;
-  const int32_t step = 12 * sign(dr) + sign(df);
-  int32_t n = k + step;
-  while (pos.board[n] == empty_square) n += step;
-  const int32_t p = pos.board[n];
-  if (!is_piece(p) || ((p & 1) != 0) != white) return false;
-  return line ? is_line_slider(p) : is_diagonal_slider(p);
 }
 
 }  // namespace
