@@ -105,13 +105,18 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth) {
       move_to_coord(text, m);
       out("\n qsearch_ln327_move[%s]", text);
     }
-    make(list, i);
     ++DeltaTries;
+    // The pruning test reads only the move: a pruned move need not be made,
+    // unless the trace is to show it made and taken back.
     if (std::abs(2 * material_values[m.captured_piece]) < delta && m.promoted_piece == 0) {
       ++DeltaCuts;
-      unmake(list, i);
+      if (trace_st()) {
+        make(list, i);
+        unmake(list, i);
+      }
       continue;
     }
+    make(list, i);
     ++nodes;
     ++qnodes;
     const int32_t score = -qsearch(-beta, -alpha, depth - 1);
