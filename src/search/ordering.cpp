@@ -284,33 +284,25 @@ int select_move(int32_t* scores, int count) {
   return best;
 }
 
-int pick_move(MovePicker& p) {
+int pick_unsorted(MovePicker& p) {
   constexpr int LINEAR_PICKS = 3;
-  if (p.sorted < 0) {
-    if (p.picked < LINEAR_PICKS) {
-      if (p.picked++ == 0 && p.first >= 0) {
-        p.scores[p.first] = -1;
-        return p.first;
-      }
-      return select_move(p.scores, p.count);
-    }
-    // Scored moves sorted; the many moves scoring 0 follow in list order.
-    int n = 0;
-    for (int i = 0; i < p.count; ++i)
-      if (p.scores[i] > 0) p.order[n++] = i;
-    const int32_t* scores = p.scores;
-    std::sort(p.order, p.order + n, [scores](int a, int b) {
-      return scores[a] != scores[b] ? scores[a] > scores[b] : a < b;
-    });
-    for (int i = 0; i < p.count; ++i)
-      if (p.scores[i] == 0) p.order[n++] = i;
-    p.sorted = n;
-    p.pos = 0;
+  if (p.picked < LINEAR_PICKS) {
+    ++p.picked;
+    return select_move(p.scores, p.count);
   }
-  if (p.pos >= p.sorted) return -1;
-  const int i = p.order[p.pos++];
-  p.scores[i] = -1;
-  return i;
+  // Scored moves sorted; the many moves scoring 0 follow in list order.
+  int n = 0;
+  for (int i = 0; i < p.count; ++i)
+    if (p.scores[i] > 0) p.order[n++] = i;
+  const int32_t* scores = p.scores;
+  std::sort(p.order, p.order + n, [scores](int a, int b) {
+    return scores[a] != scores[b] ? scores[a] > scores[b] : a < b;
+  });
+  for (int i = 0; i < p.count; ++i)
+    if (p.scores[i] == 0) p.order[n++] = i;
+  p.sorted = n;
+  p.pos = 0;
+  return pick_move(p);
 }
 
 void update_killers(const Move& m, int at_ply) {

@@ -41,7 +41,22 @@ struct MovePicker {
   int sorted = -1;
   int pos = 0;
 };
-int pick_move(MovePicker& p);
+// The picks that scan or sort the scores; pick_move takes the others inline.
+int pick_unsorted(MovePicker& p);
+inline int pick_move(MovePicker& p) {
+  if (p.sorted >= 0) {
+    if (p.pos >= p.sorted) return -1;
+    const int i = p.order[p.pos++];
+    p.scores[i] = -1;
+    return i;
+  }
+  if (p.picked == 0 && p.first >= 0) {
+    p.picked = 1;
+    p.scores[p.first] = -1;
+    return p.first;
+  }
+  return pick_unsorted(p);
+}
 
 void update_killers(const Move& m, int at_ply);
 // Clear history and killers (before the first iteration) or only the
