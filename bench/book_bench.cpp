@@ -15,12 +15,13 @@
 #include "book/binbook.h"
 #include "book/book_build.h"
 #include "book/book_probe.h"
-#include "driver/game.h"
-#include "position/material.h"
+#include "book/book_state.h"
+#include "driver/game_record.h"
 #include "platform/input.h"
 #include "platform/output.h"
 #include "position/attack.h"
 #include "position/makemove.h"
+#include "position/material.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
@@ -53,6 +54,7 @@ std::string random_game(std::mt19937& rng, const std::vector<std::string>& openi
                         std::vector<std::string>* out_moves) {
   comp_color = 0;
   init_game();
+  book_line_moves = 0;
   pos.hold_hash = HOLD_HASH_START;
   ply = 0;
   std::string text;
@@ -163,6 +165,7 @@ void BM_ProbeBinaryBook(benchmark::State& state) {
   }
   comp_color = 0;
   init_game();
+  book_line_moves = 0;
   pos.hold_hash = HOLD_HASH_START;
   ply = 0;
   game_ply = 0;

@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "diag/perft.h"
-#include "driver/game.h"
 #include "position/fen.h"
 #include "position/hand.h"
+#include "position/history.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/position.h"

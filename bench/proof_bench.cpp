@@ -2,12 +2,13 @@
 // fixed positions, and the time to prove a fixed mate in three with drops.
 #include <benchmark/benchmark.h>
 
-#include "driver/config.h"
-#include "driver/game.h"
-#include "position/material.h"
 #include "position/fen.h"
+#include "position/history.h"
+#include "position/material.h"
+#include "position/movegen.h"
 #include "position/position.h"
 #include "proof/pn_tree.h"
+#include "proof/proof_state.h"
 
 using namespace quarlo;
 

@@ -2,12 +2,13 @@
 // searches on middlegame bughouse positions with pieces in hand.
 #include <benchmark/benchmark.h>
 
-#include "driver/game.h"
 #include "eval/ecache.h"
-#include "position/material.h"
 #include "platform/output.h"
 #include "position/fen.h"
 #include "position/hand.h"
+#include "position/history.h"
+#include "position/material.h"
+#include "position/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "search/think.h"

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "diag/perft.h"
-#include "driver/game.h"
-#include "driver/partner_state.h"
 #include "eval/ecache.h"
-#include "position/material.h"
 #include "platform/output.h"
 #include "position/fen.h"
 #include "position/hand.h"
+#include "position/history.h"
+#include "position/material.h"
+#include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/root.h"
@@ -62,8 +62,7 @@ void pin_tables() {
   ecache_allocate(SIGNATURE_ECACHE_SIZE);
 }
 
-// The engine plays White, at the console, with no partner and the built-in
-// pruning switches.
+// The engine plays White.
 void set_up(const char* fen, const char* hands) {
   comp_color = 0;
   reset_piece_values();
@@ -74,12 +73,18 @@ void set_up(const char* fen, const char* hands) {
   parse_holding(hands);
   root_to_move = pos.white_to_move ? 0 : 1;
   start_game_record();
-  xboard_on = post_on = background_search = analyze_on = 0;
-  sit_mode = game_state = 0;
-  partner_sitting = partner_dead = 0;
-  razor_material = 1;
-  razor_drops = 1;
-  prune_hanging_drops = 0;
+  game_state = game_on;
+}
+
+// At the console, with no partner and the built-in pruning switches.
+SearchInput console_input() {
+  SearchInput in;
+  in.xboard_on = in.post_on = in.background_search = in.analyze_on = 0;
+  in.partner_sitting = in.partner_dead = 0;
+  in.razor_material = 1;
+  in.razor_drops = 1;
+  in.prune_hanging_drops = 0;
+  return in;
 }
 
 }  // namespace
@@ -93,7 +98,7 @@ std::string engine_signature() {
   int n = 0;
   for (const SignatureSearch& s : SEARCHES) {
     set_up(s.fen, s.hands);
-    const Move best = search_fixed_depth(SIGNATURE_DEPTH);
+    const Move best = search_fixed_depth(SIGNATURE_DEPTH, console_input());
     char move[MOVE_TEXT_SIZE];
     move_to_coord(move, best);
     std::snprintf(line, sizeof line, "search %d depth %d nodes %" PRId64 " qnodes %" PRId64 " move %s score %d\n",

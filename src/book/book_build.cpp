@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "book/binbook.h"
+#include "book/book_state.h"
 #include "book/pgn.h"
-#include "driver/game.h"
 #include "platform/input.h"
 #include "platform/output.h"
 #include "position/attack.h"
+#include "position/history.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
@@ -87,6 +88,7 @@ bool play_token(const char* token, int game) {
 // Replay one game's move text; true when the file ended with it.
 bool replay_game(std::FILE* pgn, GDBM_FILE db, int game) {
   init_game();
+  book_line_moves = 0;
   pos.hash = compute_hash();
   pos.hold_hash = HOLD_HASH_START;
   ply = 0;

@@ -5,9 +5,6 @@
 
 #include "book/binbook.h"
 #include "book/book_state.h"
-#include "driver/config.h"
-#include "driver/game.h"
-#include "driver/xboard.h"
 #include "platform/output.h"
 
 namespace quarlo {
@@ -62,15 +59,6 @@ void book_learn(int32_t outcome, int32_t engine, int32_t opponent) {
       static_cast<unsigned long>(old), static_cast<unsigned long>(updated));
   binbook_store(db, key, updated, true);
   binbook_close(db);
-}
-
-void cmd_result(const char* line) {
-  if (!learn_from_results) return;
-  // The result text starts at the eighth character.
-  const char* text = std::strlen(line) > 7 ? line + 7 : "";
-  const int32_t outcome = result_outcome(text, comp_color);
-  if (outcome < 0) return;
-  book_learn(outcome, engine_rating, opponent_rating);
 }
 
 }  // namespace quarlo

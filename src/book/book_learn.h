@@ -18,8 +18,5 @@ int32_t result_outcome(const char* text, int32_t engine_color);
 
 // Learn from the game's outcome, with the given ratings.
 void book_learn(int32_t outcome, int32_t engine, int32_t opponent);
-// The "result" command: learn from the result text when learning from
-// results is switched on.
-void cmd_result(const char* line);
 
 }  // namespace quarlo

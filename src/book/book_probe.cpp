@@ -2,7 +2,6 @@
 
 #include "book/binbook.h"
 #include "book/book_state.h"
-#include "driver/game.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "position/attack.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/game.h"
+#include "book/book_state.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "position/attack.h"

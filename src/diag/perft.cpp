@@ -6,12 +6,12 @@
 #include "eval/eval.h"
 #include "platform/clock.h"
 #include "platform/output.h"
+#include "platform/trace.h"
 #include "position/attack.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
-#include "search/trace.h"
 
 namespace quarlo {
 

@@ -1,18 +1,25 @@
 #include "driver/commands.h"
 
+#include <cstring>
+
+#include "book/book_learn.h"
 #include "book/book_state.h"
 #include "book/text_book.h"
-#include "driver/game.h"
+#include "driver/config.h"
+#include "driver/game_record.h"
 #include "driver/loop.h"
 #include "driver/partner_state.h"
 #include "driver/xboard.h"
 #include "eval/ecache.h"
-#include "position/material.h"
+#include "platform/input.h"
 #include "platform/output.h"
 #include "position/fen.h"
 #include "position/hand.h"
+#include "position/material.h"
+#include "position/movegen.h"
 #include "position/position.h"
 #include "proof/proof_state.h"
+#include "proof/prove.h"
 #include "search/think.h"
 #include "search/tt.h"
 
@@ -25,24 +32,25 @@ void set_comp_color(int32_t color) {
   comp_color = color;
   place_new_game_pawn(comp_color);
 }
+}  // namespace
 
-// Steps shared by "new" and "reset": a fresh game on the start position.
-void fresh_game() {
+void set_up_new_game() {
   load_material_values();
   init_game();
+  book_line_moves = 0;
   pos.hash = compute_hash();
   pos.hold_hash = HOLD_HASH_START;
 }
-}  // namespace
 
 void cmd_new(const char*) {
   if (xboard_on) out("tellics set 1 Quarlo 0.0.7.Raro07.DebugSearchTree.DudaDavoroziRovedeze&Check (2010)\n");
   if (analyze_on) {
     init_game();
+    book_line_moves = 0;
     game_ply = 0;
     return;
   }
-  fresh_game();
+  set_up_new_game();
   if (!keep_tables) {
     clear_tt();
     load_text_book();
@@ -66,7 +74,7 @@ void cmd_new(const char*) {
 }
 
 void cmd_reset(const char*) {
-  fresh_game();
+  set_up_new_game();
   clear_tt();
   load_text_book();
   ecache_reset();
@@ -118,7 +126,7 @@ void cmd_exit(const char*) {
   if (analyze_on) {
     analyze_on = 0;
     background_search = 0;
-    time_for_move = 0;
+    search_input.time_for_move = 0;
     return;
   }
   quit_requested = true;
@@ -136,18 +144,41 @@ void cmd_setboard(const char* line) {
       out("Illegal position: %s\n", text);
     return;
   }
+  book_line_moves = OUT_OF_BOOK;
   start_game_record();
 }
 
 void print_result_line() {
   switch (game_state) {
-    case 1: out("1/2-1/2 {Draw}\n"); break;
-    case 2: out("0-1 {Black Mates}\n"); break;
-    case 3: out("1-0 {White Mates}\n"); break;
-    case 4: out("1/2-1/2 {Fifty move rule}\n"); break;
-    case 5: out("1/2-1/2 {3 fold repetition}\n"); break;
-    default: break;
+    case stalemate_draw: out("1/2-1/2 {Draw}\n"); break;
+    case black_mates: out("0-1 {Black Mates}\n"); break;
+    case white_mates: out("1-0 {White Mates}\n"); break;
+    case fifty_move_draw: out("1/2-1/2 {Fifty move rule}\n"); break;
+    case repetition_draw: out("1/2-1/2 {3 fold repetition}\n"); break;
+    case game_on: break;
   }
+}
+
+void cmd_result(const char* line) {
+  if (!learn_from_results) return;
+  // The result text starts at the eighth character.
+  const char* text = std::strlen(line) > 7 ? line + 7 : "";
+  const int32_t outcome = result_outcome(text, comp_color);
+  if (outcome < 0) return;
+  book_learn(outcome, engine_rating, opponent_rating);
+}
+
+void prove_position() { prove(xboard_on && post_on); }
+
+void cmd_prove(const char*) {
+  out("\nMax time to search (s): ");
+  // The status line of the input poll counts from here.
+  search_start_time = wall_now();
+  char answer[LINE_KEEP + 1];
+  if (!read_line(answer)) answer[0] = '\0';
+  proof_time_limit = answer_to_centis(answer);
+  out("\n");
+  prove_position();
 }
 
 }  // namespace quarlo

@@ -8,12 +8,15 @@
 
 #include "eval/ecache.h"
 #include "platform/output.h"
+#include "proof/proof_state.h"
 #include "search/search.h"
 #include "search/tt.h"
 
 namespace quarlo {
 
-int32_t proof_node_capacity = DEFAULT_PROOF_NODE_CAPACITY;
+int32_t razor_material = 1;
+int32_t razor_drops = 1;
+int32_t prune_hanging_drops = 0;
 int32_t learn_from_results = 0;
 
 namespace {

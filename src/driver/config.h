@@ -7,10 +7,12 @@
 namespace quarlo {
 
 constexpr const char* CONFIG_FILE = "Quarlo.rc";
-constexpr int32_t DEFAULT_PROOF_NODE_CAPACITY = 200000;
 
-extern int32_t proof_node_capacity;
 extern int32_t learn_from_results;
+// Pruning switches that the driver hands to the search.
+extern int32_t razor_material;
+extern int32_t razor_drops;
+extern int32_t prune_hanging_drops;
 
 // Read the file (or take the built-in values) and allocate the three
 // transposition tables and the evaluation cache. Ends the program with

@@ -2,11 +2,11 @@
 
 #include "diag/perft.h"
 #include "driver/edit.h"
-#include "driver/game.h"
+#include "driver/game_record.h"
 #include "driver/statistics.h"
 #include "platform/output.h"
+#include "platform/trace.h"
 #include "search/search.h"
-#include "search/trace.h"
 
 namespace quarlo {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "book/book_state.h"
-#include "driver/game.h"
-#include "position/material.h"
+#include "driver/game_record.h"
 #include "platform/output.h"
 #include "position/hand.h"
+#include "position/material.h"
 #include "position/position.h"
 #include "search/tt.h"
 

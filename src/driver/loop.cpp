@@ -9,29 +9,30 @@
 #include "book/book_state.h"
 #include "book/learn_file.h"
 #include "book/text_book.h"
-#include "diag/epd.h"
 #include "driver/commands.h"
 #include "driver/config.h"
 #include "driver/console.h"
 #include "driver/display.h"
 #include "driver/edit.h"
-#include "driver/game.h"
+#include "driver/epd.h"
+#include "driver/game_record.h"
 #include "driver/partner.h"
 #include "driver/partner_state.h"
 #include "driver/statistics.h"
 #include "driver/xboard.h"
 #include "eval/ecache.h"
-#include "position/material.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/output.h"
+#include "platform/trace.h"
+#include "position/material.h"
+#include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "proof/proof_state.h"
 #include "proof/prove.h"
 #include "search/search.h"
 #include "search/think.h"
-#include "search/trace.h"
 #include "search/tt.h"
 
 namespace quarlo {
@@ -133,7 +134,7 @@ void prompt() {
 }
 
 bool engines_turn() {
-  return edit_on == 0 && comp_color == pos.white_to_move && force_on == 0 && sit_mode == 0 && game_state == 0 &&
+  return edit_on == 0 && comp_color == pos.white_to_move && force_on == 0 && sit_mode == 0 && game_state == game_on &&
          kings_in_place();
 }
 
@@ -147,9 +148,9 @@ void play_engine_move(const Move& m) {
     played = true;
     ply = 1;  // the repetition test counts the move just made as the root's
     if (is_draw())
-      game_state = 5;
+      game_state = repetition_draw;
     else if (pos.fifty > 100)
-      game_state = 4;
+      game_state = fifty_move_draw;
     ply = 0;
   }
   print_statistics_block(search_clock_end - search_clock_start);
@@ -159,7 +160,7 @@ void play_engine_move(const Move& m) {
     else
       out("\n%s\n", text);
   }
-  if (game_state != 0) print_result_line();
+  if (game_state != game_on) print_result_line();
 }
 
 void engine_turn() {
@@ -169,8 +170,10 @@ void engine_turn() {
   search_clock_end = cpu_millis();
   ply = 0;
   if (sit_mode) return;  // it decided to sit
-  const bool engine_mated = (comp_color == 1 && game_state == 2) || (comp_color == 0 && game_state == 3);
-  if (engine_mated || game_state == 1 || game_state == 4 || game_state == 5) {
+  const bool engine_mated =
+      (comp_color == 1 && game_state == black_mates) || (comp_color == 0 && game_state == white_mates);
+  if (engine_mated || game_state == stalemate_draw || game_state == fifty_move_draw ||
+      game_state == repetition_draw) {
     print_result_line();
     return;
   }
@@ -181,7 +184,7 @@ void engine_turn() {
 // played, until input arrives.
 void background_turn() {
   // Not while a position is being edited: its piece list is stale.
-  if (!xboard_on || game_state != 0 || edit_on || !kings_in_place()) return;
+  if (!xboard_on || game_state != game_on || edit_on || !kings_in_place()) return;
   if (!(sit_mode || (ponder_on && !edit_on && !force_on && game_ply > 0) || analyze_on)) return;
   background_search = 1;
   think();
@@ -230,6 +233,7 @@ void startup() {
   open_learn_file();
   out_text(BANNER);
   init_game();
+  book_line_moves = 0;
   pos.hash = compute_hash();
   key_history[0] = pos.hash;
   clear_tt();

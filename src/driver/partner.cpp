@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/game.h"
+#include "driver/game_record.h"
 #include "driver/partner_state.h"
-#include "position/material.h"
 #include "platform/output.h"
 #include "position/hand.h"
+#include "position/material.h"
+#include "position/movegen.h"
 #include "position/position.h"
 
 namespace quarlo {

@@ -2,8 +2,8 @@
 
 #include "eval/ecache.h"
 #include "eval/eval.h"
-#include "position/material.h"
 #include "platform/output.h"
+#include "position/material.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "search/tt.h"

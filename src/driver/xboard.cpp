@@ -6,11 +6,11 @@
 
 #include "book/text_book.h"
 #include "driver/edit.h"
-#include "driver/game.h"
+#include "driver/game_record.h"
 #include "eval/ecache.h"
-#include "position/material.h"
 #include "platform/clock.h"
 #include "platform/output.h"
+#include "position/material.h"
 #include "position/position.h"
 #include "search/think.h"
 #include "search/tt.h"

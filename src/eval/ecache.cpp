@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/output.h"
+#include "position/hand.h"
 
 namespace quarlo {
 
@@ -20,6 +21,7 @@ bool ecache_allocate(uint32_t entries) {
   if (!ECache) return false;
   ECacheSize = entries;
   ecache_slot_magic = UINT64_MAX / entries + 1;
+  hands_reset_hook = ecache_reset;
   out("Allocated %lu eval cache entries, totalling %lu bytes.\n", static_cast<unsigned long>(ECacheSize),
       static_cast<unsigned long>(ECacheSize) * 8ul);
   return true;

@@ -1,12 +1,12 @@
 #include "eval/eval.h"
 
-#include "driver/game.h"
 #include "eval/ecache.h"
-#include "position/material.h"
 #include "platform/output.h"
+#include "platform/trace.h"
 #include "position/attack.h"
+#include "position/material.h"
+#include "position/movegen.h"
 #include "position/position.h"
-#include "search/trace.h"
 
 namespace quarlo {
 

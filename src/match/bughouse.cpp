@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "position/material.h"
 #include "position/attack.h"
 #include "position/fen.h"
 #include "position/hand.h"
 #include "position/makemove.h"
+#include "position/material.h"
 #include "position/movegen.h"
 
 namespace quarlo::match {

@@ -175,7 +175,8 @@ std::string san_text(const Move& m, const Move* legal, int n, MateRule rule) {
       bool other = false, same_file = false, same_rank = false;
       for (int i = 0; i < n; ++i) {
         const Move& c = legal[i];
-        if (c.to_square != to || c.from_square == 0 || c.from_square == from || pos.board[c.from_square] != piece) continue;
+        if (c.to_square != to || c.from_square == 0 || c.from_square == from || pos.board[c.from_square] != piece)
+          continue;
         other = true;
         if (file_of[c.from_square] == file_of[from]) same_file = true;
         if (rank_of[c.from_square] == rank_of[from]) same_rank = true;

@@ -47,8 +47,9 @@ int32_t attacked_by(int32_t square) {
   if (diagonal<11, !BY_WHITE, P, K, B, Q>(square) || diagonal<-11, BY_WHITE, P, K, B, Q>(square) ||
       diagonal<13, !BY_WHITE, P, K, B, Q>(square) || diagonal<-13, BY_WHITE, P, K, B, Q>(square))
     return 1;
-  if (pos.board[square + 10] == N || pos.board[square - 10] == N || pos.board[square + 14] == N || pos.board[square - 14] == N ||
-      pos.board[square + 23] == N || pos.board[square - 23] == N || pos.board[square + 25] == N || pos.board[square - 25] == N)
+  if (pos.board[square + 10] == N || pos.board[square - 10] == N || pos.board[square + 14] == N ||
+      pos.board[square - 14] == N || pos.board[square + 23] == N || pos.board[square - 23] == N ||
+      pos.board[square + 25] == N || pos.board[square - 25] == N)
     return 1;
   return line<12, K, R, Q>(square) || line<-12, K, R, Q>(square) || line<1, K, R, Q>(square) ||
          line<-1, K, R, Q>(square);
@@ -60,7 +61,9 @@ int32_t is_attacked(int32_t square, int32_t by_white) {
   return by_white ? attacked_by<true>(square) : attacked_by<false>(square);
 }
 
-int32_t in_check() { return pos.white_to_move ? attacked_by<false>(pos.white_king_square) : attacked_by<true>(pos.black_king_square); }
+int32_t in_check() {
+  return pos.white_to_move ? attacked_by<false>(pos.white_king_square) : attacked_by<true>(pos.black_king_square);
+}
 
 int32_t check_legal(const Move* list, int i) {
   switch (list[i].castle_flag) {

@@ -1,6 +1,5 @@
 #include "position/fen.h"
 
-#include "driver/game.h"
 #include "position/hand.h"
 #include "position/position.h"
 
@@ -140,7 +139,6 @@ bool set_board(const char* text) {
   pos.moved[117] = castle[4];
   pos.moved[110] = castle[5];
   pos.ep_square = ep;
-  book_line_moves = OUT_OF_BOOK;
   if (hands_begin) set_hands_from_fen(hands_begin, hands_end);
   rebuild_piece_list();
   pos.hash = compute_hash();

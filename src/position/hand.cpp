@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "eval/ecache.h"
-#include "position/material.h"
 #include "platform/output.h"
+#include "position/material.h"
 #include "position/position.h"
 
 namespace quarlo {
 
 bool new_game_hands = false;
+void (*hands_reset_hook)() = nullptr;
 
 const int32_t swap_colour[13] = {0, 2, 1, 4, 3, 0, 0, 8, 7, 10, 9, 12, 11};
 const int32_t demote[13] = {0, 2, 1, 2, 1, 0, 0, 2, 1, 2, 1, 2, 1};
@@ -60,7 +60,7 @@ void reset_hands_to_ghosts() {
   empty_hands();
   pos.white_hand_value = 0;
   pos.black_hand_value = 0;
-  ecache_reset();
+  if (hands_reset_hook) hands_reset_hook();
   new_game_hands = false;
   for (int side = 0; side < 2; ++side)
     for (int code = 0; code < HAND_CODES; ++code)

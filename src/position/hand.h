@@ -12,6 +12,9 @@ extern const int32_t demote[13];
 // True while the hands are still those init_game set up (the new-game pawn):
 // no "holding" line, no ghost change and no move since.
 extern bool new_game_hands;
+// Called whenever the hands are set anew: the evaluation cache, which keys
+// only the board, empties itself through it once it is allocated.
+extern void (*hands_reset_hook)();
 
 int32_t piece_from_letter(char letter, int side);
 void add_to_hand(int32_t code, int side);

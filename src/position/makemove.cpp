@@ -1,10 +1,10 @@
 #include "position/makemove.h"
 
-#include "position/material.h"
 #include "platform/output.h"
+#include "platform/trace.h"
 #include "position/hand.h"
+#include "position/material.h"
 #include "position/notation.h"
-#include "search/trace.h"
 
 namespace quarlo {
 

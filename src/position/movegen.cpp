@@ -1,9 +1,8 @@
 #include "position/movegen.h"
 
-#include "driver/game.h"
 #include "platform/output.h"
+#include "platform/trace.h"
 #include "position/hand.h"
-#include "search/trace.h"
 
 namespace quarlo {
 
@@ -11,6 +10,7 @@ int32_t numb_moves = 0;
 int32_t loudnesses = 0;
 int32_t kingcap = 0;
 int32_t gen_from = 0;
+int32_t comp_color = 0;
 
 namespace {
 
@@ -243,6 +243,13 @@ void gen(Move* list) {
     out(" Gen numb_moves:%d", numb_moves);
     ++trace_count;
   }
+}
+
+void gen_all(Move* list) {
+  const int32_t saved = loudnesses;
+  loudnesses = 0;
+  gen(list);
+  loudnesses = saved;
 }
 
 }  // namespace quarlo

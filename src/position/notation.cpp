@@ -26,9 +26,7 @@ inline bool is_pawn(int32_t code) { return code == white_pawn || code == black_p
 
 // Does the side to move have a legal move? Uses reply_list.
 bool has_legal_reply() {
-  int32_t saved_loud = loudnesses;
-  loudnesses = 0;
-  gen(reply_list);
+  gen_all(reply_list);
   int n = numb_moves;
   bool found = false;
   for (int i = 0; i < n && !found; ++i) {
@@ -36,7 +34,6 @@ bool has_legal_reply() {
     if (check_legal(reply_list, i)) found = true;
     unmake(reply_list, i);
   }
-  loudnesses = saved_loud;
   return found;
 }
 }  // namespace
@@ -95,15 +92,13 @@ void move_to_san(char* buffer, const Move& m) {
   } else {
     const int32_t piece = pos.board[from];
     const char letter = code_letter(san_letter, piece);
-    int32_t saved_loud = loudnesses;
-    loudnesses = 0;
-    gen(san_list);
-    loudnesses = saved_loud;
+    gen_all(san_list);
     int count = numb_moves;
     int32_t other = 0;
     for (int i = 0; i < count; ++i) {
       const Move& c = san_list[i];
-      if (c.to_square != to || c.from_square == from || c.from_square == 0 || pos.board[c.from_square] != piece) continue;
+      if (c.to_square != to || c.from_square == from || c.from_square == 0 || pos.board[c.from_square] != piece)
+        continue;
       make(san_list, i);
       bool legal = check_legal(san_list, i);
       unmake(san_list, i);
@@ -158,10 +153,7 @@ int compare_nocase(const char* a, const char* b) {
 }
 
 int find_move(const char* text, Move* out) {
-  int32_t saved_loud = loudnesses;
-  loudnesses = 0;
-  gen(input_list);
-  loudnesses = saved_loud;
+  gen_all(input_list);
   int count = numb_moves;
   int found = 0;
   char buf[MOVE_TEXT_SIZE];

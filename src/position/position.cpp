@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "driver/game.h"
-#include "position/material.h"
 #include "position/hand.h"
+#include "position/history.h"
+#include "position/material.h"
 #include "position/movegen.h"
 
 namespace quarlo {
@@ -130,12 +130,10 @@ void init_game() {
   pos.white_to_move = 1;
   pos.white_king_square = sq(4, 0);
   pos.black_king_square = sq(4, 7);
-  game_state = 0;
+  game_state = game_on;
   loudnesses = 0;
 
   rebuild_piece_list();
-
-  book_line_moves = 0;
 
   new_game_hands = true;
   place_new_game_pawn(comp_color);

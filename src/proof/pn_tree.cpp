@@ -4,11 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "driver/config.h"
-#include "driver/game.h"
 #include "platform/output.h"
 #include "position/attack.h"
+#include "position/history.h"
 #include "position/makemove.h"
+#include "proof/proof_state.h"
 
 namespace quarlo {
 

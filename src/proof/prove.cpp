@@ -2,15 +2,14 @@
 
 #include <cstdlib>
 
-#include "driver/game.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/output.h"
+#include "position/history.h"
 #include "position/makemove.h"
 #include "position/notation.h"
 #include "proof/pn_tree.h"
 #include "proof/proof_state.h"
-#include "search/think.h"
 
 namespace quarlo {
 
@@ -40,12 +39,12 @@ int print_pv() {
   return length;
 }
 
-void report() {
+void report(bool tells) {
   const ProofNode& root = proof_node(PROOF_ROOT);
   out("P: %d D: %d N: %d S: %lld Mem: %2.2fM Iters: %lld\n", root.proof, root.disproof, proof_nodes,
       static_cast<long long>(proof_generated), static_cast<double>(proof_nodes) * PROOF_NODE_BYTES / 1048576.0,
       static_cast<long long>(proof_iterations));
-  if (xboard_on && post_on)
+  if (tells)
     out("tellics whisper proof %d, disproof %d, %d nodes, %lld iters, highest depth %d\n", root.proof, root.disproof,
         proof_nodes, static_cast<long long>(proof_iterations), proof_highest_ply);
   if (root.proof != 0) {
@@ -55,7 +54,7 @@ void report() {
   out("This position is WON.\n");
   out("PV: ");
   const int length = print_pv();
-  if (xboard_on && post_on && !forced_win_announced) {
+  if (tells && !forced_win_announced) {
     forced_win_announced = 1;
     out("\ntellics kibitz Forced win in %d moves.\n", (1 + length) / 2);
   }
@@ -63,7 +62,7 @@ void report() {
 }
 }  // namespace
 
-void prove() {
+void prove(bool tells) {
   const WallTime start = wall_now();
   if (!kings_in_place()) {
     out("Proof search not started: the position needs one king of each colour.\n");
@@ -72,7 +71,7 @@ void prove() {
   if (!proof_tree_begin()) return;
   ProofNode& root = proof_node(PROOF_ROOT);
   if (root.value == PN_ATTACKER_MATED) {
-    game_state = pos.white_to_move ? 2 : 3;
+    game_state = mated_side_to_move();
     proof_tree_end();
     return;
   }
@@ -83,7 +82,7 @@ void prove() {
     // waiting: waiting input stays where it is for the command loop.
     if (proof_iterations % TIME_CHECK_INTERVAL == 0 && centis_since(start) > proof_time_limit) break;
   }
-  report();
+  report(tells);
   proof_tree_end();
 }
 
@@ -93,17 +92,6 @@ int64_t answer_to_centis(const char* text) {
   if (end == text || !(seconds > 0)) return 0;  // no number, negative or NaN
   if (seconds > MAX_ANSWER_SECONDS) seconds = MAX_ANSWER_SECONDS;
   return static_cast<int64_t>(seconds * 100);
-}
-
-void cmd_prove(const char*) {
-  out("\nMax time to search (s): ");
-  // The status line of the input poll counts from here.
-  search_start_time = wall_now();
-  char answer[LINE_KEEP + 1];
-  if (!read_line(answer)) answer[0] = '\0';
-  proof_time_limit = answer_to_centis(answer);
-  out("\n");
-  prove();
 }
 
 }  // namespace quarlo

@@ -9,9 +9,8 @@ extern int64_t proof_time_limit;
 
 // Prove or disprove a forced mate on the current position within
 // proof_time_limit and print the verdict; the position is left as it was.
-void prove();
-// The "prove" command: asks for the time, then proves.
-void cmd_prove(const char* line);
+// tells: also whisper the figures and kibitz a forced win, once a game.
+void prove(bool tells);
 // Centiseconds from an answer in seconds: its leading decimal number,
 // 0 when there is none, never negative.
 int64_t answer_to_centis(const char* text);

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "platform/output.h"
+#include "platform/trace.h"
 #include "position/notation.h"
 #include "search/search.h"
 #include "search/think.h"
-#include "search/trace.h"
 
 namespace quarlo {
 

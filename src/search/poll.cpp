@@ -1,14 +1,14 @@
 #include "search/poll.h"
 
-#include "driver/game.h"
 #include "platform/input.h"
+#include "search/search_input.h"
 #include "search/thinking.h"
 
 namespace quarlo {
 
 int32_t poll_input() {
   // At the console the search is never interrupted.
-  if (!xboard_on) return 0;
+  if (!search_input.xboard_on) return 0;
   if (!input_waiting()) return 0;
   const int c = input_peek();
   if (c == '?') {
@@ -24,7 +24,7 @@ int32_t poll_input() {
     return 0;
   }
   // Anything else (end of input included) is for the command loop.
-  return background_search ? 1 : 0;
+  return search_input.background_search ? 1 : 0;
 }
 
 }  // namespace quarlo

@@ -4,15 +4,15 @@
 
 #include "eval/ecache.h"
 #include "eval/eval.h"
-#include "position/material.h"
 #include "platform/output.h"
+#include "platform/trace.h"
 #include "position/makemove.h"
+#include "position/material.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/ordering.h"
 #include "search/search.h"
-#include "search/trace.h"
 #include "search/tt.h"
 
 namespace quarlo {

@@ -1,8 +1,9 @@
 #include "search/root.h"
 
-#include "driver/game.h"
 #include "platform/output.h"
+#include "platform/trace.h"
 #include "position/attack.h"
+#include "position/history.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
@@ -10,7 +11,6 @@
 #include "search/search.h"
 #include "search/think.h"
 #include "search/thinking.h"
-#include "search/trace.h"
 
 namespace quarlo {
 
@@ -50,7 +50,7 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
 
   if (is_draw()) {
     pv_length[1] = 0;
-    game_state = 5;
+    game_state = repetition_draw;
     root_score = 0;
     if (DebugRun) out("\n[search_root End draw}");
     return Move{};
@@ -143,23 +143,23 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
         }
         return best;
       }
-      if (post_on && i_depth >= 2) print_thinking(root_score);
+      if (search_input.post_on && i_depth >= 2) print_thinking(root_score);
     }
   }
 
   if (!any_legal) {
-    if (!background_search) {
+    if (!search_input.background_search) {
       const int32_t chk = in_check();
       if (pos.white_to_move && chk)
-        game_state = 2;
+        game_state = black_mates;
       else if (!pos.white_to_move && chk)
-        game_state = 3;
+        game_state = white_mates;
       else
-        game_state = 1;
+        game_state = stalemate_draw;
     }
-  } else if (!background_search && pos.fifty > 100) {
+  } else if (!search_input.background_search && pos.fifty > 100) {
     pv_length[1] = 0;
-    game_state = 4;
+    game_state = fifty_move_draw;
     root_score = 0;
     if (DebugRun) out("\n[search_root draw_by_fifty return dummy]}\n");
     return Move{};

@@ -3,22 +3,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/game.h"
-#include "driver/partner_state.h"
 #include "eval/ecache.h"
 #include "eval/eval.h"
-#include "position/material.h"
 #include "platform/clock.h"
 #include "platform/output.h"
+#include "platform/trace.h"
 #include "position/attack.h"
+#include "position/history.h"
 #include "position/makemove.h"
+#include "position/material.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "search/ordering.h"
 #include "search/poll.h"
 #include "search/qsearch.h"
 #include "search/think.h"
-#include "search/trace.h"
 #include "search/tt.h"
 
 namespace quarlo {
@@ -40,9 +39,7 @@ int32_t first_cutoffs = 0;
 int32_t DeltaTries = 0;
 int32_t DeltaCuts = 0;
 
-int32_t razor_material = 1;
-int32_t razor_drops = 1;
-int32_t prune_hanging_drops = 0;
+SearchInput search_input;
 
 Move ply_moves[MAX_PLY][MAX_MOVES];
 int32_t ply_scores[MAX_PLY][MAX_MOVES];
@@ -124,10 +121,10 @@ int32_t time_check() {
   bool stop;
   // Input stops a background search always; the engine's own search only
   // while the partner is not waiting on it.
-  if (poll_input() && (!partner_sitting || background_search))
+  if (poll_input() && (!search_input.partner_sitting || search_input.background_search))
     stop = true;
   else
-    stop = centis_since(search_start_time) >= time_for_move;
+    stop = centis_since(search_start_time) >= search_input.time_for_move;
   if (stop && i_depth > 1) {
     time_exit = 1;
     return 1;
@@ -284,7 +281,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
 
   bool futility = false;
   int32_t margin = 0;
-  if (razor_material && extensions == 0) {
+  if (search_input.razor_material && extensions == 0) {
     const int32_t m = pos.white_to_move ? pos.Material : -pos.Material;
     if (depth == 3 && m + 900 <= alpha && !in_chk) depth = 2;
     if (depth == 2 && m + 500 <= alpha) {
@@ -323,10 +320,10 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
       int32_t ext = 0;
       bool skip = false;
       if (m.from_square == 0) {
-        if (depth > 1 && !in_chk && searching_pv == 0 && razor_drops && !gives_check) {
+        if (depth > 1 && !in_chk && searching_pv == 0 && search_input.razor_drops && !gives_check) {
           ext = -1;
           ++RazorDrops;
-        } else if (depth == 1 && !in_chk && prune_hanging_drops) {
+        } else if (depth == 1 && !in_chk && search_input.prune_hanging_drops) {
           const int32_t w = count_attackers(m.to_square, 1);
           const int32_t b = count_attackers(m.to_square, 0);
           const bool white_drop = (m.promoted_piece & 1) != 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "position/position.h"
+#include "search/search_input.h"
 
 namespace quarlo {
 
@@ -33,11 +34,6 @@ extern int32_t cutoffs;
 extern int32_t first_cutoffs;
 extern int32_t DeltaTries;
 extern int32_t DeltaCuts;
-
-// Pruning switches (set from the configuration file).
-extern int32_t razor_material;
-extern int32_t razor_drops;
-extern int32_t prune_hanging_drops;
 
 // One move list and one score list per ply, kept off the call stack.
 extern Move ply_moves[MAX_PLY][MAX_MOVES];

@@ -3,14 +3,17 @@
 #include <cstring>
 
 #include "book/book_probe.h"
+#include "book/book_state.h"
 #include "book/learn_file.h"
 #include "book/text_book.h"
-#include "driver/game.h"
+#include "driver/config.h"
+#include "driver/game_record.h"
 #include "driver/partner_state.h"
 #include "driver/xboard.h"
 #include "eval/ecache.h"
-#include "position/material.h"
 #include "platform/output.h"
+#include "position/material.h"
+#include "position/movegen.h"
 #include "position/notation.h"
 #include "search/ordering.h"
 #include "search/poll.h"
@@ -21,7 +24,6 @@
 
 namespace quarlo {
 
-int32_t time_for_move = 0;
 int32_t i_depth = 1;
 WallTime search_start_time{0, 0};
 bool fixed_depth_run = false;
@@ -66,7 +68,7 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
   *last_score = 0;
   for (i_depth = 1; i_depth <= max_depth; ++i_depth) {
     if (i_depth > 2 && !fixed_depth_run &&
-        centis_since(search_start_time) > static_cast<int64_t>(time_for_move) * 2 / 3)
+        centis_since(search_start_time) > static_cast<int64_t>(search_input.time_for_move) * 2 / 3)
       break;
 
     const int32_t p = previous;
@@ -132,6 +134,9 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
 }  // namespace
 
 Move think() {
+  search_input = SearchInput{xboard_on,        post_on,        background_search, analyze_on,
+                             partner_sitting,  partner_dead,   razor_material,    razor_drops,
+                             prune_hanging_drops, search_input.time_for_move};
   reset_counters();
   if (poll_input() && (analyze_on || background_search)) return Move{};
   search_start_time = wall_now();
@@ -152,20 +157,20 @@ Move think() {
   out("root_to_move:%d\n", root_to_move);
 
   if (background_search) {
-    time_for_move = BACKGROUND_BUDGET;
+    search_input.time_for_move = BACKGROUND_BUDGET;
   } else if (fixed_move_time != 0) {
-    time_for_move = fixed_move_time;
+    search_input.time_for_move = fixed_move_time;
   } else {
     int64_t t = static_cast<int64_t>(tc_minutes) * 6000 / 60;
     if (t > INT32_MAX) t = INT32_MAX;
     if (t < INT32_MIN) t = INT32_MIN;
-    time_for_move = static_cast<int32_t>(t);
-    if (partner_sitting && time_for_move > PARTNER_SITTING_BUDGET) time_for_move = PARTNER_SITTING_BUDGET;
+    search_input.time_for_move = static_cast<int32_t>(t);
+    if (partner_sitting && search_input.time_for_move > PARTNER_SITTING_BUDGET) search_input.time_for_move = PARTNER_SITTING_BUDGET;
   }
 
   // Learned positions go into the always-replace table, for searches with
   // more than a second to spend while the learning file is open.
-  if (time_for_move > LEARN_LOAD_BUDGET && learn_file) load_learned_positions();
+  if (search_input.time_for_move > LEARN_LOAD_BUDGET && learn_file) load_learned_positions();
 
   prepare_tables();
   Move best;
@@ -173,14 +178,14 @@ Move think() {
   if (!iterate(MAX_ITERATION, &best, &s)) return Move{};
 
   if (!background_search) {
-    if (s == INF - 2) game_state = pos.white_to_move ? 3 : 2;
-    if (s == -(INF - 2)) game_state = pos.white_to_move ? 2 : 3;
+    if (s == INF - 2) game_state = side_to_move_mates();
+    if (s == -(INF - 2)) game_state = mated_side_to_move();
   }
 
   // While pondering, the score is the opponent's: his troubles are no
   // reason for the engine to sit.
   const bool own_position = !background_search || pos.white_to_move == comp_color;
-  if (post_on && xboard_on && !background_search && game_state == 0 && s > MATE_FOUND)
+  if (post_on && xboard_on && !background_search && game_state == game_on && s > MATE_FOUND)
     out("tellics ptell Mate in %d, give him no more pieces.\n", (INF - s) / 2);
   if (own_position && s < -(INF - 4)) {
     sit_mode = 1;
@@ -206,10 +211,11 @@ Move think() {
   return best;
 }
 
-Move search_fixed_depth(int32_t depth) {
+Move search_fixed_depth(int32_t depth, const SearchInput& input) {
+  search_input = input;
   reset_counters();
   search_start_time = wall_now();
-  time_for_move = BACKGROUND_BUDGET;
+  search_input.time_for_move = BACKGROUND_BUDGET;
   clear_tt();
   clear_quiescent_table();
   ecache_reset();

@@ -6,13 +6,13 @@
 
 #include "platform/clock.h"
 #include "position/position.h"
+#include "search/search_input.h"
 
 namespace quarlo {
 
 constexpr int32_t MAX_ITERATION = 40;
 constexpr int32_t BACKGROUND_BUDGET = 999999999;
 
-extern int32_t time_for_move;  // centiseconds
 extern int32_t i_depth;
 // Every elapsed time of the search is measured from this stamp.
 extern WallTime search_start_time;
@@ -24,6 +24,7 @@ Move think();
 
 // For tests and benchmarks: a repeatable search of iterations 1..depth with
 // the tables that carry over between searches emptied first.
-Move search_fixed_depth(int32_t depth);
+// The search is given the input (its budget aside).
+Move search_fixed_depth(int32_t depth, const SearchInput& input = SearchInput{});
 
 }  // namespace quarlo

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "driver/game.h"
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "position/attack.h"
@@ -43,10 +42,7 @@ void append_continuation(char* text) {
   while (made < CONTINUATION_STEPS && ply < SEARCH_PLY_LIMIT) {
     int32_t score = 0, best = TT_NO_MOVE, threat = 0;
     if (probe_tt(0, &score, &best, &threat) == TT_MISS) break;
-    const int32_t saved_loud = loudnesses;
-    loudnesses = 0;
-    gen(continuation_list);
-    loudnesses = saved_loud;
+    gen_all(continuation_list);
     if (best < 0 || best >= numb_moves) break;
     continuation_made[made] = continuation_list[best];
     move_to_san(san, continuation_made[made]);
@@ -68,7 +64,7 @@ void append_continuation(char* text) {
 
 }  // namespace
 
-bool thinking_allowed() { return post_on || !xboard_on; }
+bool thinking_allowed() { return search_input.post_on || !search_input.xboard_on; }
 
 void print_thinking(int32_t score) {
   print_head(score);

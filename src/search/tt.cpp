@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/game.h"
 #include "platform/memory.h"
 #include "platform/output.h"
 #include "position/position.h"
+#include "search/search_input.h"
 
 namespace quarlo {
 
@@ -93,7 +93,7 @@ void store_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best, int32_t 
   ++TTStores;
   const uint32_t s = slot();
   TTEntry* e = &tt_depth_preferred[s];
-  if (e->depth > depth || background_search) e = &tt_always_replace[s];
+  if (e->depth > depth || search_input.background_search) e = &tt_always_replace[s];
   e->depth = static_cast<int8_t>(depth);
   e->best = move_byte(best);
   e->flags = side_bit() | ((static_cast<uint32_t>(threat) & 1u) << 1) |

@@ -228,7 +228,7 @@ TEST(LearnedPositions, GoIntoTheAlwaysReplaceTable) {
     EXPECT_EQ(tt_always_replace[40].hash == c, budget > LEARN_LOAD_BUDGET) << budget;
   }
   fixed_move_time = 0;
-  game_state = 0;
+  game_state = game_on;
   close_learn_file();
 }
 

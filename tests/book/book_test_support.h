@@ -6,7 +6,7 @@
 #include <string>
 
 #include "book/binbook.h"
-#include "driver/game.h"
+#include "driver/game_record.h"
 #include "position/notation.h"
 #include "support/engine.h"
 #include "support/files.h"

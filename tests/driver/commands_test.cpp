@@ -6,7 +6,7 @@
 
 #include "driver/driver_support.h"
 #include "driver/loop.h"
-#include "search/trace.h"
+#include "platform/trace.h"
 #include "support/engine.h"
 
 using namespace quarlo;
@@ -88,6 +88,7 @@ TEST(SetboardCommand, StartsANewRecordAndKeepsCase) {
   EXPECT_EQ(pos.board[26], white_rook);  // upper case kept: a White rook
   EXPECT_EQ(game_ply, 0);
   EXPECT_EQ(key_history[0], pos.hash);
+  EXPECT_EQ(book_line_moves, OUT_OF_BOOK);
   EXPECT_EQ(say("undo"), "Move number : 0\n");
   EXPECT_EQ(pos.board[26], white_rook);
 }
@@ -97,6 +98,7 @@ TEST(SetboardCommand, RefusesAPositionItCannotPlay) {
   say("e2e4");
   EXPECT_EQ(say("setboard 8/8/8/8/8/8/8/KK5k w - -"), "Illegal position: 8/8/8/8/8/8/8/KK5k w - -\n");
   EXPECT_EQ(game_ply, 1);
+  EXPECT_EQ(book_line_moves, 1);
   xboard_on = 1;
   EXPECT_EQ(say("setboard 8/8/8/8/8/8/8/8 w - -"), "tellusererror Illegal position\n");
   xboard_on = 0;

@@ -9,8 +9,8 @@
 #include "driver/display.h"
 #include "driver/edit.h"
 #include "driver_support.h"
-#include "position/material.h"
 #include "position/hand.h"
+#include "position/material.h"
 #include "search/search_support.h"
 
 using namespace quarlo;

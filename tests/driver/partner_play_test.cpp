@@ -149,16 +149,16 @@ TEST_F(PartnerSearch, ThePartnersSittingMakesTheSearchFast) {
     search_position("4k3/8/8/8/8/8/4P3/4K3 w - -", "holding [] []");
     tc_minutes = 2;
     think_quietly();
-    EXPECT_EQ(time_for_move, 200);
+    EXPECT_EQ(search_input.time_for_move, 200);
     say(message);
     think_quietly();
-    EXPECT_EQ(time_for_move, 70) << message;
+    EXPECT_EQ(search_input.time_for_move, 70) << message;
     // Until a new game.
     say("new");
     search_position("4k3/8/8/8/8/8/4P3/4K3 w - -", "holding [] []");
     tc_minutes = 2;
     think_quietly();
-    EXPECT_EQ(time_for_move, 200);
+    EXPECT_EQ(search_input.time_for_move, 200);
   }
 }
 

@@ -9,8 +9,8 @@
 #include "driver/partner.h"
 #include "driver/partner_state.h"
 #include "driver_support.h"
-#include "position/material.h"
 #include "position/hand.h"
+#include "position/material.h"
 #include "support/session.h"
 
 using namespace quarlo;

@@ -9,8 +9,8 @@
 #include "driver/loop.h"
 #include "driver/xboard.h"
 #include "search/search.h"
-#include "search/tt.h"
 #include "search/search_support.h"
+#include "search/tt.h"
 
 using namespace quarlo;
 

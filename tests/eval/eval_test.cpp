@@ -2,8 +2,8 @@
 
 #include "eval/ecache.h"
 #include "eval/eval.h"
-#include "position/material.h"
 #include "position/makemove.h"
+#include "position/material.h"
 #include "position/notation.h"
 #include "support/engine.h"
 

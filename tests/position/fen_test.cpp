@@ -33,7 +33,6 @@ TEST(SetBoard, StartPositionMatchesNewGame) {
   EXPECT_EQ(pos.holding[0][white_knight], 1);  // hands are not part of a FEN without them
   for (int s : {30, 33, 26, 114, 117, 110}) EXPECT_EQ(pos.moved[s], 0);
   EXPECT_EQ(pos.hash, compute_hash());
-  EXPECT_EQ(book_line_moves, OUT_OF_BOOK);
 }
 
 TEST(SetBoard, CastlingAndEnPassantFields) {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "position/material.h"
 #include "position/hand.h"
+#include "position/material.h"
 #include "position/movegen.h"
 #include "position/position.h"
 

@@ -28,7 +28,7 @@ class Prover : public ::testing::Test {
     new_game(0);
     xboard_on = 0;
     post_on = 0;
-    game_state = 0;
+    game_state = game_on;
     forced_win_announced = 0;
     proof_node_capacity = DEFAULT_PROOF_NODE_CAPACITY;
     proof_time_limit = 0;
@@ -45,7 +45,7 @@ class Prover : public ::testing::Test {
     proof_time_limit = limit;
     const Snapshot before = Snapshot::take();
     output_capture_begin();
-    prove();
+    prove_position();
     std::string text = output_capture_end();
     EXPECT_TRUE(before == Snapshot::take()) << "the prover changed the position";
     return text;
@@ -92,7 +92,7 @@ TEST_F(Prover, CheckmatedSideToMoveSetsTheGameStateSilently) {
       {"6k1/8/8/8/8/8/5PPP/r5K1[] w - -", 2},
   };
   for (const Case& c : cases) {
-    game_state = 0;
+    game_state = game_on;
     EXPECT_EQ(run(c.fen, 100), "") << c.fen;
     EXPECT_EQ(game_state, c.state) << c.fen;
   }
@@ -216,7 +216,7 @@ TEST(ProveAnswer, LeadingNumberInSecondsBecomesCentiseconds) {
 TEST_F(Prover, CapacityOutOfRangeGivesAMessageAndNoSearch) {
   for (int32_t capacity : {10000, 0, -1, 97612893}) {
     proof_node_capacity = capacity;
-    game_state = 0;
+    game_state = game_on;
     // The side to move is mated: a search would set the game state.
     const std::string text = run("R5k1/5ppp/8/8/8/8/8/6K1[] b - -", 100);
     EXPECT_EQ(text, "Proof search not started: proof_node_capacity " + std::to_string(capacity) +
@@ -237,7 +237,7 @@ TEST_F(Prover, PositionWithoutBothKingsIsRefused) {
     rebuild_piece_list();
     pos.hash = compute_hash();
     output_capture_begin();
-    prove();
+    prove_position();
     EXPECT_EQ(output_capture_end(), "Proof search not started: the position needs one king of each colour.\n");
   }
 }

@@ -81,16 +81,16 @@ class TimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     search_position("4k3/8/8/8/8/8/8/4K3 w - -", "holding [] []");
-    xboard_on = 1;
+    search_input.xboard_on = 1;
     nodes = 4096;
     time_exit = 0;
-    time_for_move = BACKGROUND_BUDGET;
+    search_input.time_for_move = BACKGROUND_BUDGET;
     search_start_time = wall_now();
   }
   void TearDown() override {
-    xboard_on = 0;
-    background_search = 0;
-    partner_sitting = 0;
+    search_input.xboard_on = 0;
+    search_input.background_search = 0;
+    search_input.partner_sitting = 0;
     time_exit = 0;
     input_use_text("");
   }
@@ -132,23 +132,23 @@ TEST_F(TimeTest, OtherInputStopsOnlyABackgroundSearch) {
   i_depth = 3;
   EXPECT_EQ(time_check(), 0);
   EXPECT_EQ(input_peek(), 'e');
-  background_search = 1;
+  search_input.background_search = 1;
   EXPECT_EQ(time_check(), 1);
   EXPECT_EQ(input_peek(), 'e');
 }
 
 TEST_F(TimeTest, PartnerSittingShieldsOnlyTheEnginesOwnSearch) {
-  partner_sitting = 1;
+  search_input.partner_sitting = 1;
   i_depth = 3;
   input_use_text("?\n");
   EXPECT_EQ(time_check(), 0);
-  background_search = 1;
+  search_input.background_search = 1;
   input_use_text("e2e4\n");
   EXPECT_EQ(time_check(), 1);
 }
 
 TEST_F(TimeTest, TheClockStopsFromTheSecondIteration) {
-  time_for_move = 0;
+  search_input.time_for_move = 0;
   i_depth = 1;
   EXPECT_EQ(time_check(), 0);
   i_depth = 2;
@@ -156,8 +156,8 @@ TEST_F(TimeTest, TheClockStopsFromTheSecondIteration) {
 }
 
 TEST_F(TimeTest, ConsoleSearchesAreNeverInterrupted) {
-  xboard_on = 0;
-  background_search = 1;
+  search_input.xboard_on = 0;
+  search_input.background_search = 1;
   i_depth = 3;
   input_use_text("?\n");
   EXPECT_EQ(poll_input(), 0);

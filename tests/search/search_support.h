@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "driver/game.h"
+#include "driver/game_record.h"
 #include "driver/partner_state.h"
 #include "search/ordering.h"
 #include "search/root.h"
@@ -40,7 +40,8 @@ inline void search_position(const char* fen, const char* hands) {
   analyze_on = 0;
   sit_mode = 0;
   partner_sitting = partner_dead = 0;
-  game_state = 0;
+  search_input = SearchInput{};
+  game_state = game_on;
   clear_tt();
   clear_quiescent_table();
 }

@@ -2,11 +2,11 @@
 // legality shortcut and the ply limit of the per-ply tables.
 #include <gtest/gtest.h>
 
+#include "eval/eval.h"
 #include "position/attack.h"
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
-#include "eval/eval.h"
 #include "search/qsearch.h"
 #include "search_support.h"
 

@@ -38,13 +38,13 @@ TEST_F(Think, TimeForTheMove) {
   search_position(MATE_IN_ONE, "holding [] []");
   tc_minutes = 2;
   run();
-  EXPECT_EQ(time_for_move, 200);
+  EXPECT_EQ(search_input.time_for_move, 200);
   partner_sitting = 1;
   run();
-  EXPECT_EQ(time_for_move, 70);
+  EXPECT_EQ(search_input.time_for_move, 70);
   fixed_move_time = 500;
   run();
-  EXPECT_EQ(time_for_move, 500);
+  EXPECT_EQ(search_input.time_for_move, 500);
 }
 
 TEST_F(Think, MateInOneIsPlayedAndNotesTheResult) {

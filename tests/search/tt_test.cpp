@@ -14,13 +14,13 @@ class TT : public ::testing::Test {
     search_position("4k3/8/8/8/8/8/8/4K3 w - -", "holding [] []");
     clear_tt();
     clear_quiescent_table();
-    background_search = 0;
+    search_input.background_search = 0;
     ply = 0;
     TTStores = TTProbes = TTHits = 0;
     s = tt_slot(pos.hash);
   }
   void TearDown() override {
-    background_search = 0;
+    search_input.background_search = 0;
     pos.white_to_move = 1;
     ply = 0;
   }
@@ -40,7 +40,7 @@ TEST_F(TT, DepthPreferredTakesEmptyAndDeeperOrEqualStores) {
   store_tt(30, -100, 100, 6, 0, 4);  // equal depth replaces
   EXPECT_EQ(tt_depth_preferred[s].score, 30);
   EXPECT_EQ(tt_depth_preferred[s].best, 6);
-  background_search = 1;  // everything goes to always-replace
+  search_input.background_search = 1;  // everything goes to always-replace
   store_tt(40, -100, 100, 7, 0, 9);
   EXPECT_EQ(tt_depth_preferred[s].score, 30);
   EXPECT_EQ(tt_always_replace[s].score, 40);
@@ -93,9 +93,9 @@ TEST_F(TT, MateScoresAreKeptRelativeToTheNode) {
 
 TEST_F(TT, ShallowDepthPreferredHidesTheOtherTable) {
   store_tt(10, -100, 100, 3, 0, 8);
-  background_search = 1;
+  search_input.background_search = 1;
   store_tt(10, -100, 100, 3, 0, 8);  // the same position, deep, in always-replace
-  background_search = 0;
+  search_input.background_search = 0;
   tt_depth_preferred[s].depth = 2;
   EXPECT_EQ(probe(5), TT_SHALLOW);
 }

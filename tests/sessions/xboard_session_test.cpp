@@ -8,8 +8,8 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
-#include "support/session.h"
 #include "support/engine.h"
+#include "support/session.h"
 
 using quarlo_test::Session;
 

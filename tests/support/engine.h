@@ -2,12 +2,15 @@
 #pragma once
 #include <string>
 
-#include "driver/game.h"
+#include "book/book_state.h"
+#include "driver/commands.h"
+#include "driver/game_record.h"
 #include "eval/ecache.h"
-#include "position/material.h"
+#include "platform/output.h"
 #include "position/fen.h"
 #include "position/hand.h"
-#include "platform/output.h"
+#include "position/material.h"
+#include "position/movegen.h"
 #include "position/position.h"
 
 namespace quarlo {
@@ -29,16 +32,16 @@ inline void new_game(int engine_color = 0) {
   engine_once();
   comp_color = engine_color;
   reset_piece_values();
-  init_game();
-  pos.hold_hash = HOLD_HASH_START;
+  set_up_new_game();
   ecache_reset();
   ply = 0;
   game_ply = 0;
   key_history[0] = pos.hash;
 }
 
+// A position set up as "setboard" does: out of book.
 inline void set_position(const char* fen) {
-  set_board(fen);
+  if (set_board(fen)) book_line_moves = OUT_OF_BOOK;
   ply = 0;
 }
 

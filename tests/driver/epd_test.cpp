@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "diag/epd.h"
 #include "driver/commands.h"
+#include "driver/epd.h"
 #include "driver/xboard.h"
 #include "platform/input.h"
 #include "position/notation.h"
@@ -28,7 +28,7 @@ class EpdRunner : public ::testing::Test {
   }
   void TearDown() override {
     reset_time_control();
-    game_state = 0;
+    game_state = game_on;
     sit_mode = 0;
     input_use_text("");
   }
@@ -86,7 +86,7 @@ TEST_F(EpdRunner, JudgesBestAndAvoidMovesWithARunningScore) {
   ASSERT_NE(score, std::string::npos);
   EXPECT_NE(text.find("   Eval : ", score), std::string::npos);
   EXPECT_NE(text.find("\n     a    b    c    d    e    f    g    h\n"), std::string::npos);
-  EXPECT_EQ(time_for_move, 100);
+  EXPECT_EQ(search_input.time_for_move, 100);
   EXPECT_EQ(fixed_move_time, 0);  // the setting of the game is back
 }
 
@@ -106,7 +106,7 @@ TEST_F(EpdRunner, BadLinesOverlongLinesAndNoMove) {
   EXPECT_EQ(verdicts(text),
             "No best-move or avoid-move found!Solution not found.\nSolved: 0/1\n"
             "Solution not found.\nSolved: 0/2\n");
-  EXPECT_EQ(time_for_move, 50);
+  EXPECT_EQ(search_input.time_for_move, 50);
 }
 
 TEST_F(EpdRunner, UndoAfterwardsStaysOnTheTestPosition) {

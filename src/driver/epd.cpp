@@ -1,19 +1,20 @@
-#include "diag/epd.h"
+#include "driver/epd.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "book/book_state.h"
 #include "driver/display.h"
-#include "driver/game.h"
+#include "driver/game_record.h"
 #include "driver/statistics.h"
 #include "driver/xboard.h"
 #include "eval/eval.h"
-#include "position/material.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/output.h"
 #include "position/fen.h"
+#include "position/material.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/poll.h"
@@ -119,6 +120,7 @@ void run_test_suite() {
         out("Illegal position: %s\n", line);
         continue;
       }
+      book_line_moves = OUT_OF_BOOK;
       ++tried;
       if (run_position(line, centis)) {
         out("Solution found.\n");

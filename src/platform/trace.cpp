@@ -1,4 +1,4 @@
-#include "search/trace.h"
+#include "platform/trace.h"
 
 namespace quarlo {
 

@@ -1,7 +1,8 @@
-#include "driver/game.h"
+#include "driver/game_record.h"
 
 #include <cstring>
 
+#include "book/book_state.h"
 #include "position/hand.h"
 #include "position/makemove.h"
 
@@ -16,18 +17,11 @@ int32_t post_on = 0;
 int32_t ponder_on = 1;
 int32_t background_search = 0;
 int32_t analyze_on = 0;
-int32_t comp_color = 0;
-int32_t root_to_move = 0;
-int32_t game_state = 0;
 int32_t sit_mode = 0;
 int32_t keep_tables = 0;
 
-int32_t game_ply = 0;
 Move game_moves[GAME_RECORD_SIZE];
 UndoRecord game_undo[GAME_RECORD_SIZE];
-uint32_t key_history[GAME_RECORD_SIZE + MAX_PLY + 2];
-char book_line[BOOK_LINE_SIZE];
-int32_t book_line_moves = 0;
 
 int64_t search_clock_start = 0;
 int64_t search_clock_end = 0;
@@ -71,12 +65,6 @@ bool take_back_ply() {
   rebuild_piece_list();
   root_to_move ^= 1;
   return true;
-}
-
-void start_game_record() {
-  game_ply = 0;
-  ply = 0;
-  key_history[0] = pos.hash;
 }
 
 }  // namespace quarlo

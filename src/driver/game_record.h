@@ -1,18 +1,13 @@
-// The command loop's driver state and the game record.
+// The command loop's modes and the game record.
 #pragma once
 #include <cstdint>
 
+#include "position/history.h"
 #include "position/position.h"
 
 namespace quarlo {
 
-// Several thousand plies: no real game fills it. The key history has room
-// beyond the game for the positions inside a search tree.
-constexpr int GAME_RECORD_SIZE = 4096;
-constexpr int BOOK_LINE_SIZE = 256;
-constexpr int BOOK_LINE_MAX_MOVES = 40;
-constexpr int32_t OUT_OF_BOOK = 50;
-
+// The command loop's own modes.
 extern int32_t xboard_on;
 extern int32_t force_on;
 extern int32_t edit_on;
@@ -22,18 +17,11 @@ extern int32_t post_on;
 extern int32_t ponder_on;
 extern int32_t background_search;
 extern int32_t analyze_on;
-extern int32_t comp_color;
-extern int32_t root_to_move;
-extern int32_t game_state;
 extern int32_t sit_mode;
 extern int32_t keep_tables;
 
-extern int32_t game_ply;
 extern Move game_moves[GAME_RECORD_SIZE];
 extern UndoRecord game_undo[GAME_RECORD_SIZE];
-extern uint32_t key_history[GAME_RECORD_SIZE + MAX_PLY + 2];
-extern char book_line[BOOK_LINE_SIZE];
-extern int32_t book_line_moves;
 
 // Clock readings (ms) around the engine's last own search, for "nps".
 extern int64_t search_clock_start;
@@ -44,7 +32,5 @@ extern int64_t search_clock_end;
 bool record_move(const Move& m, const char* text);
 // Take back the last ply of the record (false when it is empty).
 bool take_back_ply();
-// Start a new game record on the current position.
-void start_game_record();
 
 }  // namespace quarlo

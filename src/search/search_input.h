@@ -1,0 +1,24 @@
+// What the search is given by the driver: the modes it runs in, the
+// partner's state, the configuration switches it uses and its time budget.
+#pragma once
+#include <cstdint>
+
+namespace quarlo {
+
+struct SearchInput {
+  int32_t xboard_on = 0;          // under an interface: input may stop the search
+  int32_t post_on = 0;            // thinking output under an interface
+  int32_t background_search = 0;  // pondering or analysing: any input ends it
+  int32_t analyze_on = 0;
+  int32_t partner_sitting = 0;    // the partner waits for pieces
+  int32_t partner_dead = 0;       // ... and cannot move at all
+  int32_t razor_material = 1;
+  int32_t razor_drops = 1;
+  int32_t prune_hanging_drops = 0;
+  int32_t time_for_move = 0;      // centiseconds
+};
+
+// The input of the search under way (or of the last one).
+extern SearchInput search_input;
+
+}  // namespace quarlo
