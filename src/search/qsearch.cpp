@@ -42,12 +42,12 @@ inline int32_t leave(int32_t score, const char* fmt) {
 }
 }  // namespace
 
-int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth) {
+int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) {
   if (DebugRun) out(" qsearch(alpha=%d,beta=%d,depth=%d)\n{\n", alpha, beta, depth);
   pv_length[ply] = ply;
   if (depth <= 0 || ply >= SEARCH_PLY_LIMIT) {
     --qnodes;  // counted by the caller, but no node of its own
-    return leave(eval(), " qsearch_ln290 return score(%d)}\n");
+    return leave(eval_with_check(in_chk), " qsearch_ln290 return score(%d)}\n");
   }
   if (time_check()) {
     if (DebugRun) out(" qsearch_ln298 return 0}\n");
@@ -74,7 +74,7 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth) {
     if (r != TT_MISS && tt_best != TT_NO_MOVE) hash_index = tt_best;
   }
 
-  const int32_t standpat = eval();
+  const int32_t standpat = eval_with_check(in_chk);
   if (standpat >= beta) return leave(standpat, " qsearch_ln290 standpat return(%d)}\n");
   if (standpat > alpha) alpha = standpat;
   const int32_t delta = alpha - standpat - DELTA_MARGIN;
@@ -119,7 +119,9 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth) {
     make(list, i);
     ++nodes;
     ++qnodes;
-    const int32_t score = -qsearch(-beta, -alpha, depth - 1);
+    // No king capture was found here, so the opponent was not in check
+    // before this move: only the move itself can have checked him.
+    const int32_t score = -qsearch(-beta, -alpha, depth - 1, move_gives_check(m) ? 1 : 0);
     const bool legal = score != -KING_CAPTURE_SCORE;
     if (legal) {
       ++nodes;

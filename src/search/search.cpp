@@ -218,7 +218,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
 
   if (depth <= 0) {
     loudnesses = 1;
-    const int32_t score = qsearch(alpha, beta, 3 * i_depth);
+    const int32_t score = qsearch(alpha, beta, 3 * i_depth, in_chk);
     loudnesses = 0;
     return leave(score, " search_ln454 score return(%d)}\n");
   }

@@ -182,10 +182,10 @@ TEST(LegalAfter, ShortcutsAgreeWithTheFullTestsOnEveryMove) {
           make(list2, j);
           const bool legal = check_legal(list2, j) != 0;
           EXPECT_EQ(legal_after(list2, j, chk), legal) << fen;
-          if (legal) {
-            EXPECT_EQ(move_gives_check(list2[j]), in_check() != 0) << fen;
-            drops += list2[j].from_square == 0;
-          }
+          // Also after a move that leaves its own king attacked, as the
+          // quiescence search makes them.
+          EXPECT_EQ(move_gives_check(list2[j]), in_check() != 0) << fen;
+          if (legal) drops += list2[j].from_square == 0;
           ++checked;
           unmake(list2, j);
         }
