@@ -82,18 +82,10 @@ int32_t check_legal(const Move* list, int i) {
   }
 }
 
-namespace {
-
-inline int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
-
-}  // namespace
-
 bool attacked_through(int32_t k, int32_t from, bool by_white) {
-  const int32_t df = file_of[from] - file_of[k];
-  const int32_t dr = rank_of[from] - rank_of[k];
-  const bool line = df == 0 || dr == 0;
-  if (!line && df != dr && df != -dr) return false;
-  const int32_t step = 12 * sign(dr) + sign(df);
+  const int32_t step = line_step(k, from);
+  if (step == 0) return false;
+  const bool line = is_line_step(step);
   int32_t n = k + step;
   while (pos.board[n] == empty_square) n += step;
   const int32_t p = pos.board[n];

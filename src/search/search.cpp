@@ -64,7 +64,6 @@ inline int32_t leave(int32_t score, const char* fmt) {
 
 namespace {
 
-inline int32_t sign(int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 inline bool is_line_slider(int32_t p) {
   return p == white_rook || p == black_rook || p == white_queen || p == black_queen;
 }
@@ -86,13 +85,9 @@ bool piece_attacks(int32_t piece, int32_t s, int32_t k) {
              diff == -13;
     default: break;
   }
-  const int32_t df = file_of[k] - file_of[s];
-  const int32_t dr = rank_of[k] - rank_of[s];
-  if (df == 0 && dr == 0) return false;
-  const bool line = df == 0 || dr == 0;
-  const bool diagonal = df == dr || df == -dr;
-  if (!((line && is_line_slider(piece)) || (diagonal && is_diagonal_slider(piece)))) return false;
-  const int32_t step = 12 * sign(dr) + sign(df);
+  const int32_t step = line_step(s, k);
+  if (step == 0) return false;
+  if (!(is_line_step(step) ? is_line_slider(piece) : is_diagonal_slider(piece))) return false;
   int32_t n = s + step;
   while (n != k && pos.board[n] == empty_square) n += step;
   return n == k;

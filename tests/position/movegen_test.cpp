@@ -202,6 +202,20 @@ TEST(Gen, DropsAndPromotionsByHand) {
   EXPECT_EQ(perft_of(1), 3 + 48);
 }
 
+TEST(Attack, LineStepsFollowRanksFilesAndDiagonalsOnly) {
+  struct Case {
+    int32_t a, b, step;
+  };
+  const Case cases[] = {
+      {sq(0, 0), sq(7, 7), 13},  {sq(7, 7), sq(0, 0), -13}, {sq(7, 0), sq(0, 7), 11}, {sq(0, 7), sq(7, 0), -11},
+      {sq(4, 0), sq(4, 7), 12},  {sq(4, 7), sq(4, 1), -12}, {sq(0, 3), sq(7, 3), 1},  {sq(7, 3), sq(6, 3), -1},
+      {sq(0, 0), sq(1, 2), 0},   {sq(4, 4), sq(4, 4), 0},   {sq(0, 0), 0, 0},         {sq(2, 2), 25, 0},
+      // One rank up and seven files back: 5 squares apart like a rank neighbour five files on, but no line.
+      {sq(7, 0), sq(0, 1), 0},   {sq(0, 1), sq(5, 1), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(line_step(c.a, c.b), c.step) << c.a << " " << c.b;
+}
+
 TEST(Perft, DepthsBeyondTheUndoStackAreRefused) {
   new_game(0);
   output_capture_begin();
