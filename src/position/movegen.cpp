@@ -33,6 +33,54 @@ constexpr uint32_t WHITE_CODES = (1u << white_pawn) | (1u << white_knight) | (1u
 constexpr uint32_t BLACK_CODES = (1u << black_pawn) | (1u << black_knight) | (1u << black_king) | (1u << black_rook) |
                                  (1u << black_queen) | (1u << black_bishop);
 
+// Captures-only mode first asks which squares a piece could capture on at
+// all: a board of the enemy pieces (bit rank * 8 + file) against the squares
+// each piece reaches on an empty board. A piece or ray with no enemy piece in
+// reach has no capture, and only the others are walked square by square.
+struct ReachTables {
+  int8_t bit[BOARD_SQUARES];  // the bit of a board square, -1 on the frame
+  uint64_t knight[64];
+  uint64_t king[64];
+  uint64_t pawn[2][64];      // capture squares of a White, a Black pawn
+  uint64_t ray[8][64];       // by direction: 13, -13, 11, -11, 12, -12, 1, -1
+};
+
+constexpr int RAY_STEPS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
+
+constexpr int ray_index(int d) {
+  for (int i = 0; i < 8; ++i)
+    if (RAY_STEPS[i] == d) return i;
+  return -1;
+}
+
+constexpr ReachTables reach_tables() {
+  ReachTables t{};
+  for (int s = 0; s < BOARD_SQUARES; ++s) t.bit[s] = -1;
+  for (int r = 0; r < 8; ++r)
+    for (int f = 0; f < 8; ++f) t.bit[26 + f + 12 * r] = static_cast<int8_t>(8 * r + f);
+  auto on = [&t](int s) { return s >= 0 && s < BOARD_SQUARES && t.bit[s] >= 0; };
+  auto b = [&t](int s) { return uint64_t{1} << t.bit[s]; };
+  constexpr int jumps[8] = {10, -10, 14, -14, 23, -23, 25, -25};
+  for (int s = 0; s < BOARD_SQUARES; ++s) {
+    if (!on(s)) continue;
+    const int i = t.bit[s];
+    for (int d : jumps)
+      if (on(s + d)) t.knight[i] |= b(s + d);
+    for (int k = 0; k < 8; ++k) {
+      const int d = RAY_STEPS[k];
+      if (on(s + d)) t.king[i] |= b(s + d);
+      for (int n = s + d; on(n); n += d) t.ray[k][i] |= b(n);
+    }
+    for (int d : {13, 11})
+      if (on(s + d)) t.pawn[0][i] |= b(s + d);
+    for (int d : {-13, -11})
+      if (on(s + d)) t.pawn[1][i] |= b(s + d);
+  }
+  return t;
+}
+
+constexpr ReachTables REACH = reach_tables();
+
 // One call of gen for one side to move. LOUD is the captures-only mode. The
 // records go through a local pointer, so that the stores into the list are
 // not taken to change the board under the generator.
@@ -47,6 +95,10 @@ struct Generator {
   Move* out;
   int32_t from = 0;
   bool kingcap = false;
+  uint64_t enemies = 0;  // captures-only mode: the enemy pieces' squares
+
+  // Captures-only mode: can anything be captured on these squares?
+  bool any_enemy(uint64_t reach) const { return (reach & enemies) != 0; }
 
   static bool enemy(int32_t v) { return (ENEMY >> v) & 1u; }
 
@@ -72,6 +124,7 @@ struct Generator {
 
   template <int D>
   void ray(int32_t s) {
+    if (LOUD && !any_enemy(REACH.ray[ray_index(D)][REACH.bit[s]])) return;
     int32_t t = s + D;
     int32_t v = board[t];
     while (v == empty_square) {
@@ -83,12 +136,14 @@ struct Generator {
   }
 
   void knight(int32_t s) {
+    if (LOUD && !any_enemy(REACH.knight[REACH.bit[s]])) return;
     step(s + 10), step(s - 10), step(s + 14), step(s - 14);
     step(s + 23), step(s - 23), step(s + 25), step(s - 25);
   }
   void bishop(int32_t s) { ray<13>(s), ray<-13>(s), ray<11>(s), ray<-11>(s); }
   void rook(int32_t s) { ray<12>(s), ray<-12>(s), ray<1>(s), ray<-1>(s); }
   void king(int32_t s) {
+    if (LOUD && !any_enemy(REACH.king[REACH.bit[s]])) return;
     step(s + 13), step(s - 13), step(s + 11), step(s - 11);
     step(s + 12), step(s - 12), step(s + 1), step(s - 1);
     if (!LOUD) castling(s);
@@ -113,6 +168,7 @@ struct Generator {
     constexpr int32_t C1 = WHITE ? 13 : -13, C2 = WHITE ? 11 : -11;  // captures, in this order
     const int32_t rank = rank_of[s];
     const bool last = rank == (WHITE ? 7 : 2);
+    if (LOUD && !last && pos.ep_square == 0 && !any_enemy(REACH.pawn[WHITE ? 0 : 1][REACH.bit[s]])) return;
     if (board[s + F] == empty_square) {
       if (last) {
         const int32_t diff = WHITE ? s + F - pos.black_king_square : pos.white_king_square - (s + F);
@@ -212,6 +268,10 @@ struct Generator {
   void run(Move* list) {
     board = pos.board;
     out = list;
+    if (LOUD) {
+      uint64_t theirs = WHITE ? pos.slots_used & ~pos.white_slots : pos.slots_used & pos.white_slots;
+      for (; theirs; theirs &= theirs - 1) enemies |= uint64_t{1} << REACH.bit[pos.piece_list[__builtin_ctzll(theirs) + 1]];
+    }
     board_moves();
     if (!LOUD && !kingcap) drops();
   }
