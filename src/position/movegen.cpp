@@ -43,6 +43,9 @@ struct ReachTables {
   uint64_t king[64];
   uint64_t pawn[2][64];      // capture squares of a White, a Black pawn
   uint64_t ray[8][64];       // by direction: 13, -13, 11, -11, 12, -12, 1, -1
+  // All a piece reaches, by piece code (none for the codes of no piece); a
+  // pawn on its seventh rank may also promote by a push, so nothing rules it out.
+  uint64_t piece[14][64];
 };
 
 constexpr int RAY_STEPS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
@@ -75,6 +78,18 @@ constexpr ReachTables reach_tables() {
       if (on(s + d)) t.pawn[0][i] |= b(s + d);
     for (int d : {-13, -11})
       if (on(s + d)) t.pawn[1][i] |= b(s + d);
+  }
+  for (int i = 0; i < 64; ++i) {
+    uint64_t diagonals = 0, lines = 0;
+    for (int k = 0; k < 4; ++k) diagonals |= t.ray[k][i];
+    for (int k = 4; k < 8; ++k) lines |= t.ray[k][i];
+    t.piece[white_pawn][i] = i / 8 == 6 ? ~uint64_t{0} : t.pawn[0][i];
+    t.piece[black_pawn][i] = i / 8 == 1 ? ~uint64_t{0} : t.pawn[1][i];
+    t.piece[white_knight][i] = t.piece[black_knight][i] = t.knight[i];
+    t.piece[white_king][i] = t.piece[black_king][i] = t.king[i];
+    t.piece[white_bishop][i] = t.piece[black_bishop][i] = diagonals;
+    t.piece[white_rook][i] = t.piece[black_rook][i] = lines;
+    t.piece[white_queen][i] = t.piece[black_queen][i] = diagonals | lines;
   }
   return t;
 }
@@ -136,14 +151,12 @@ struct Generator {
   }
 
   void knight(int32_t s) {
-    if (LOUD && !any_enemy(REACH.knight[REACH.bit[s]])) return;
     step(s + 10), step(s - 10), step(s + 14), step(s - 14);
     step(s + 23), step(s - 23), step(s + 25), step(s - 25);
   }
   void bishop(int32_t s) { ray<13>(s), ray<-13>(s), ray<11>(s), ray<-11>(s); }
   void rook(int32_t s) { ray<12>(s), ray<-12>(s), ray<1>(s), ray<-1>(s); }
   void king(int32_t s) {
-    if (LOUD && !any_enemy(REACH.king[REACH.bit[s]])) return;
     step(s + 13), step(s - 13), step(s + 11), step(s - 11);
     step(s + 12), step(s - 12), step(s + 1), step(s - 1);
     if (!LOUD) castling(s);
@@ -168,7 +181,6 @@ struct Generator {
     constexpr int32_t C1 = WHITE ? 13 : -13, C2 = WHITE ? 11 : -11;  // captures, in this order
     const int32_t rank = rank_of[s];
     const bool last = rank == (WHITE ? 7 : 2);
-    if (LOUD && !last && pos.ep_square == 0 && !any_enemy(REACH.pawn[WHITE ? 0 : 1][REACH.bit[s]])) return;
     if (board[s + F] == empty_square) {
       if (last) {
         const int32_t diff = WHITE ? s + F - pos.black_king_square : pos.white_king_square - (s + F);
@@ -214,12 +226,18 @@ struct Generator {
   // walk stops before the next piece once a king capture is found.
   void board_moves() {
     uint64_t mine = WHITE ? pos.slots_used & pos.white_slots : pos.slots_used & ~pos.white_slots;
+    const bool ep_possible = pos.ep_square != 0;
     while (mine && !kingcap) {
       const int slot = __builtin_ctzll(mine) + 1;
       mine &= mine - 1;
       const int32_t s = pos.piece_list[slot];
+      const int32_t p = board[s];
+      // En passant captures onto an empty square: with one possible, every
+      // pawn is looked at.
+      if (LOUD && !any_enemy(REACH.piece[p][REACH.bit[s]]) && !(ep_possible && (p == white_pawn || p == black_pawn)))
+        continue;
       from = s;
-      switch (board[s]) {
+      switch (p) {
         case white_pawn: case black_pawn: pawn(s); break;
         case white_knight: case black_knight: knight(s); break;
         case white_bishop: case black_bishop: bishop(s); break;
