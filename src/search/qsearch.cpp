@@ -36,6 +36,12 @@ uint32_t key_after(const Move& m) {
   return h;
 }
 
+// Delta pruning: a capture that cannot bring the score near alpha, unless it
+// promotes. It reads only the move, so it is known before the move is made.
+inline bool delta_pruned(const Move& m, int32_t delta) {
+  return std::abs(2 * material_values[m.captured_piece]) < delta && m.promoted_piece == 0;
+}
+
 inline int32_t leave(int32_t score, const char* fmt) {
   if (DebugRun) out(fmt, score);
   return score;
@@ -88,6 +94,7 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) {
     return KING_CAPTURE_SCORE;
   }
   for (int i = 0; i < count && i < PREFETCH_LIMIT; ++i) {
+    if (delta_pruned(list[i], delta)) continue;  // never searched
     const uint32_t key = key_after(list[i]);
     prefetch_quiescent(key);
     ecache_prefetch(key);
@@ -106,9 +113,9 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) {
       out("\n qsearch_ln327_move[%s]", text);
     }
     ++DeltaTries;
-    // The pruning test reads only the move: a pruned move need not be made,
-    // unless the trace is to show it made and taken back.
-    if (std::abs(2 * material_values[m.captured_piece]) < delta && m.promoted_piece == 0) {
+    // A pruned move need not be made, unless the trace is to show it made
+    // and taken back.
+    if (delta_pruned(m, delta)) {
       ++DeltaCuts;
       if (trace_st()) {
         make(list, i);
