@@ -23,7 +23,9 @@ int perft_last_depth = 4;
 Move perft_lists[MAX_PLY + 1][MAX_MOVES];
 Move speed_list[MAX_MOVES];
 
-void walk(int depth, int level) {
+// Make, unmake, the generator and the tests are inlined here (flatten): the
+// walk calls them once per move, and the calls cost as much as the bodies.
+__attribute__((flatten)) void walk(int depth, int level) {
   if (DebugRun) out(" perft(depth=%d)\n{\n", depth);
   if (depth <= 0) {
     if (DebugRun) out("perft_ln257end}\n");
