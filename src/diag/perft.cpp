@@ -35,8 +35,11 @@ __attribute__((flatten)) void walk(int depth, int level) {
   gen(list);
   const int n = numb_moves;
   // Every move is made and tested; the test needs the full attack scan only
-  // where the move could have exposed the king.
+  // where the move could have exposed the king: a king move, en passant,
+  // castling, a move out of check, or a pinned piece's.
   const int32_t was_in_check = in_check();
+  Pins pins;
+  if (!was_in_check) find_pins(pins);
   for (int i = 0; i < n; ++i) {
     make(list, i);
     if (DebugRun) {
@@ -44,7 +47,7 @@ __attribute__((flatten)) void walk(int depth, int level) {
       move_to_coord(text, list[i]);
       out("\n perft_move[%s]\n{", text);
     }
-    if (legal_after(list, i, was_in_check)) {
+    if (legal_after(list, i, was_in_check, pins)) {
       ++perft_nodes;
       // The last level only counts (its walk would print only under the trace).
       if (depth > 1 || DebugRun) walk(depth - 1, level + 1);

@@ -1,5 +1,7 @@
 #include "position/attack.h"
 
+#include <cstring>
+
 namespace quarlo {
 
 namespace {
@@ -101,7 +103,10 @@ bool attacked_through(int32_t k, int32_t from, bool by_white) {
 // along the line from its king through the square the moved piece left, or
 // by a king move, castling, or en passant (which empties two squares).
 // Drops and every other move cannot attack the own king.
-bool legal_after(const Move* list, int i, int32_t was_in_check) {
+namespace {
+
+template <bool CHECK_PINS>
+inline bool legal_after_move(const Move* list, int i, int32_t was_in_check, const Pins* pins) {
   const Move& m = list[i];
   if (was_in_check || m.castle_flag || m.ep_flag) return check_legal(list, i) != 0;
   if (m.from_square == 0) return true;
@@ -109,8 +114,42 @@ bool legal_after(const Move* list, int i, int32_t was_in_check) {
   const int32_t mover = pos.board[m.to_square];
   if (mover == white_king) return !attacked_by<false>(m.to_square);
   if (mover == black_king) return !attacked_by<true>(m.to_square);
+  // A piece that is not pinned leaves a line that another piece still
+  // closes, or one with no enemy slider on it.
+  if (CHECK_PINS && !pins->pinned[m.from_square]) return true;
   const int32_t king = mover_white ? pos.white_king_square : pos.black_king_square;
   return !attacked_through(king, m.from_square, !mover_white);
+}
+
+}  // namespace
+
+bool legal_after(const Move* list, int i, int32_t was_in_check) {
+  return legal_after_move<false>(list, i, was_in_check, nullptr);
+}
+
+bool legal_after(const Move* list, int i, int32_t was_in_check, const Pins& pins) {
+  return legal_after_move<true>(list, i, was_in_check, &pins);
+}
+
+void find_pins(Pins& pins) {
+  std::memset(pins.pinned, 0, sizeof pins.pinned);
+  const bool white = pos.white_to_move != 0;
+  const int32_t k = white ? pos.white_king_square : pos.black_king_square;
+  const int32_t own = white ? 1 : 0;
+  constexpr int STEPS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
+  for (int d : STEPS) {
+    int32_t n = k + d;
+    while (pos.board[n] == empty_square) n += d;
+    const int32_t v = pos.board[n];
+    if (!is_piece(v) || (v & 1) != own) continue;
+    int32_t m = n + d;
+    while (pos.board[m] == empty_square) m += d;
+    const int32_t w = pos.board[m];
+    const bool line = is_line_step(d);
+    const bool slider = white ? (line ? w == black_rook || w == black_queen : w == black_bishop || w == black_queen)
+                              : (line ? w == white_rook || w == white_queen : w == white_bishop || w == white_queen);
+    if (slider) pins.pinned[n] = 1;
+  }
 }
 
 }  // namespace quarlo

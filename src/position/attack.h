@@ -13,6 +13,15 @@ int32_t check_legal(const Move* list, int i);
 // Right after make(list, i): the same answer as check_legal, cheaper when the
 // mover was not in check before the move (was_in_check 0).
 bool legal_after(const Move* list, int i, int32_t was_in_check);
+// The pieces of the side to move that stand alone between their king and an
+// enemy slider on the same line: pinned[s] is 1 for such a piece on s.
+struct Pins {
+  uint8_t pinned[BOARD_SQUARES];
+};
+void find_pins(Pins& pins);
+// legal_after for a node that found its pins before making the move: only a
+// pinned piece's move needs to look along its line.
+bool legal_after(const Move* list, int i, int32_t was_in_check, const Pins& pins);
 namespace detail {
 constexpr int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
 struct LineSteps {
