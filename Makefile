@@ -4,7 +4,7 @@
 #              (a Release build and an AddressSanitizer/UBSan build)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test test-release test-sanitize bench soak bootstrap clean
+.PHONY: all run test test-release test-sanitize bench soak bootstrap clean book
 
 all: build/quarlo
 
@@ -15,8 +15,22 @@ build/quarlo: bootstrap
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build -j $(JOBS)
 
+# The opening books, built from data/book-games.pgn into build/books.
+book: build/quarlo
+	./scripts/make-books data/book-games.pgn build
+	@mkdir -p run
+	cp build/books/zbook.bin build/books/bug.opn run/
+	@touch run/.books-installed
+
+# The books go into run/ once; after that run/ is the engine's own: learning
+# rewrites run/zbook.bin, and a book deleted there stays away.
 run: build/quarlo
 	@mkdir -p run
+	@if [ ! -e run/.books-installed ]; then \
+	  [ -f build/books/zbook.bin ] && [ -f build/books/bug.opn ] || ./scripts/make-books data/book-games.pgn build; \
+	  for f in zbook.bin bug.opn; do [ -e run/$$f ] || cp build/books/$$f run/; done; \
+	  touch run/.books-installed; \
+	fi
 	@cd run && ../build/quarlo
 
 test-release: build/quarlo

@@ -10,8 +10,8 @@
 #include "position/material.h"
 #include "position/movegen.h"
 #include "position/position.h"
+#include "search/iterate.h"
 #include "search/search.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 using namespace quarlo;

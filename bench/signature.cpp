@@ -13,9 +13,9 @@
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
+#include "search/iterate.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 namespace quarlo {

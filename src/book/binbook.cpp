@@ -1,11 +1,15 @@
 #include "book/binbook.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "platform/clock.h"
 
 namespace quarlo {
 
 namespace {
 constexpr int RECORD_PART = 4;
+constexpr int32_t LOCK_RETRY_MS = 20;
 
 datum datum_of(unsigned char* bytes) { return datum{reinterpret_cast<char*>(bytes), RECORD_PART}; }
 }  // namespace
@@ -27,6 +31,18 @@ GDBM_FILE binbook_open(BookOpen mode) {
   if (mode == BookOpen::create) flags = GDBM_NEWDB;
   if (mode == BookOpen::write) flags = GDBM_WRITER;
   return gdbm_open(BINBOOK_FILE, BINBOOK_BLOCK_SIZE, flags, BINBOOK_MODE, nullptr);
+}
+
+GDBM_FILE binbook_open_waiting(BookOpen mode, int64_t wait_ms, bool* busy) {
+  const WallTime start = wall_now();
+  for (;;) {
+    GDBM_FILE db = binbook_open(mode);
+    *busy = !db && (gdbm_errno == GDBM_CANT_BE_READER || gdbm_errno == GDBM_CANT_BE_WRITER);
+    if (!*busy) return db;
+    const int64_t left = wait_ms - centis_since(start) * 10;
+    if (left <= 0) return nullptr;
+    sleep_millis(static_cast<int32_t>(std::min<int64_t>(left, LOCK_RETRY_MS)));
+  }
 }
 
 void binbook_close(GDBM_FILE db) {

@@ -18,6 +18,9 @@ enum class BookOpen { create, read, write };
 
 // The database in the working directory, or nullptr when it cannot be opened.
 GDBM_FILE binbook_open(BookOpen mode);
+// The same, trying again for up to wait_ms while another process holds the
+// database's lock; busy tells whether the lock was the reason it failed.
+GDBM_FILE binbook_open_waiting(BookOpen mode, int64_t wait_ms, bool* busy);
 void binbook_close(GDBM_FILE db);
 
 // The key of a position: the board key with bit 0 inverted for Black to move.

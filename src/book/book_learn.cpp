@@ -9,6 +9,10 @@
 
 namespace quarlo {
 
+namespace {
+constexpr int64_t LEARN_WAIT_MS = 2000;
+}  // namespace
+
 float learning_factor(int32_t outcome, int32_t engine, int32_t opponent) {
   // Columns: engine rated below, equal to, above its opponent.
   static const float FACTORS[3][3] = {
@@ -42,9 +46,11 @@ int32_t result_outcome(const char* text, int32_t engine_color) {
 
 void book_learn(int32_t outcome, int32_t engine, int32_t opponent) {
   if (learn_hash == 0) return;
-  GDBM_FILE db = binbook_open(BookOpen::write);
+  // Another engine may be learning from the same game in this directory.
+  bool busy = false;
+  GDBM_FILE db = binbook_open_waiting(BookOpen::write, LEARN_WAIT_MS, &busy);
   if (!db) {
-    out("No BinBook found, not learning.\n");
+    out(busy ? "Book busy, not learning.\n" : "No BinBook found, not learning.\n");
     return;
   }
   const uint32_t key = learn_hash ^ static_cast<uint32_t>(learn_side);

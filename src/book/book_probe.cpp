@@ -39,11 +39,12 @@ int choose_book_candidate(const uint32_t* w, int n) {
   return chosen;
 }
 
-Move probe_binary_book() {
+Move probe_binary_book(int64_t wait_ms) {
   seed_random(static_cast<uint32_t>(now_seconds()));
-  GDBM_FILE db = binbook_open(BookOpen::read);
+  bool busy = false;
+  GDBM_FILE db = binbook_open_waiting(BookOpen::read, wait_ms, &busy);
   if (!db) {
-    out("No BinBook found.\n");
+    out(busy ? "Book busy.\n" : "No BinBook found.\n");
     return Move{};
   }
   gen(probe_list);

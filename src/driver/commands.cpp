@@ -20,7 +20,7 @@
 #include "position/position.h"
 #include "proof/proof_state.h"
 #include "proof/prove.h"
-#include "search/think.h"
+#include "search/iterate.h"
 #include "search/tt.h"
 
 namespace quarlo {
@@ -57,11 +57,12 @@ void cmd_new(const char*) {
     ecache_reset();
   }
   force_on = 0;
-  sit_mode = 0;
+  sit_mode = SIT_NONE;
   partner_sitting = 0;
   partner_dead = 0;
   forced_win_announced = 0;
   fixed_move_time = 0;
+  forget_clock();
   root_to_move = 0;
   game_ply = 0;
   // The record starts on the start position, so that a return to it counts

@@ -8,6 +8,7 @@
 #include "driver/display.h"
 #include "driver/game_record.h"
 #include "driver/statistics.h"
+#include "driver/think.h"
 #include "driver/xboard.h"
 #include "eval/eval.h"
 #include "platform/clock.h"
@@ -18,7 +19,6 @@
 #include "position/notation.h"
 #include "position/position.h"
 #include "search/poll.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 namespace quarlo {
@@ -83,6 +83,8 @@ bool run_position(const char* line, int32_t centis) {
   // A record of its own, so that "undo" afterwards stays on this position.
   start_game_record();
   print_board(WHITE_VIEW);
+  // The poll answers under the driver's modes as they are now.
+  search_input = driver_search_input();
   if (poll_input()) {
     char rest[LINE_KEEP + 1];
     read_line(rest);

@@ -17,6 +17,11 @@ extern int32_t post_on;
 extern int32_t ponder_on;
 extern int32_t background_search;
 extern int32_t analyze_on;
+// Why the engine holds back its move: SIT_NONE it does not, SIT_PARTNER the
+// partner asked it to, SIT_OWN its own search found it lost without pieces.
+constexpr int32_t SIT_NONE = 0;
+constexpr int32_t SIT_PARTNER = 1;
+constexpr int32_t SIT_OWN = 2;
 extern int32_t sit_mode;
 extern int32_t keep_tables;
 

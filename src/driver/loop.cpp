@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "book/book_build.h"
-#include "book/book_learn.h"
 #include "book/book_state.h"
 #include "book/learn_file.h"
 #include "book/text_book.h"
@@ -19,20 +18,21 @@
 #include "driver/partner.h"
 #include "driver/partner_state.h"
 #include "driver/statistics.h"
+#include "driver/think.h"
 #include "driver/xboard.h"
 #include "eval/ecache.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/output.h"
 #include "platform/trace.h"
+#include "position/hand.h"
 #include "position/material.h"
 #include "position/movegen.h"
 #include "position/notation.h"
 #include "position/position.h"
 #include "proof/proof_state.h"
-#include "proof/prove.h"
+#include "search/poll.h"
 #include "search/search.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 namespace quarlo {
@@ -55,6 +55,7 @@ struct Command {
 };
 
 void no_effect(const char*) {}
+void cmd_move_now(const char* line);
 
 // The command table, tried in this order; the first entry that matches wins.
 const Command COMMANDS[] = {
@@ -72,7 +73,7 @@ const Command COMMANDS[] = {
     {"random", Match::whole, 0, When::always, no_effect},
     {"hard", Match::whole, 0, When::always, cmd_hard},
     {"easy", Match::whole, 0, When::always, cmd_easy},
-    {"?", Match::whole, 0, When::always, no_effect},
+    {"?", Match::whole, 0, When::always, cmd_move_now},
     {"white", Match::whole, 0, When::always, cmd_white},
     {"black", Match::whole, 0, When::always, cmd_black},
     {"force", Match::whole, 0, When::always, cmd_force},
@@ -82,7 +83,7 @@ const Command COMMANDS[] = {
     {"nodebug", Match::whole, 0, When::always, cmd_nodebug},
     {"nodebugst", Match::whole, 0, When::always, cmd_nodebugst},
     {"go", Match::whole, 0, When::always, cmd_go},
-    {"time", Match::first, 4, When::always, no_effect},
+    {"time", Match::first, 4, When::always, cmd_time},
     {"otim", Match::first, 4, When::always, no_effect},
     {"level", Match::first, 5, When::always, cmd_level},
     {"rating", Match::first, 6, When::always, cmd_rating},
@@ -133,10 +134,13 @@ void prompt() {
   out("Quarlo: ");
 }
 
-bool engines_turn() {
-  return edit_on == 0 && comp_color == pos.white_to_move && force_on == 0 && sit_mode == 0 && game_state == game_on &&
+// The engine's colour is to move and nothing but a sit can hold it back.
+bool on_move() {
+  return edit_on == 0 && comp_color == pos.white_to_move && force_on == 0 && game_state == game_on &&
          kings_in_place();
 }
+
+bool engines_turn() { return on_move() && sit_mode == SIT_NONE; }
 
 // Record and announce the move think chose, with the statistics of its
 // search. The empty move is never played.
@@ -163,13 +167,8 @@ void play_engine_move(const Move& m) {
   if (game_state != game_on) print_result_line();
 }
 
-void engine_turn() {
-  background_search = 0;
-  search_clock_start = cpu_millis();
-  const Move m = think();
-  search_clock_end = cpu_millis();
-  ply = 0;
-  if (sit_mode) return;  // it decided to sit
+// The end of the engine's turn: the result when the game is over, else the move.
+void finish_turn(const Move& m) {
   const bool engine_mated =
       (comp_color == 1 && game_state == black_mates) || (comp_color == 0 && game_state == white_mates);
   if (engine_mated || game_state == stalemate_draw || game_state == fifty_move_draw ||
@@ -180,6 +179,52 @@ void engine_turn() {
   play_engine_move(m);
 }
 
+// "?" while the engine sits on move: it plays at once, the move found so
+// far or, when there is none, that of a short search.
+void move_now(const Move& found) {
+  sit_mode = SIT_NONE;
+  if (!is_null_move(found)) {
+    finish_turn(found);
+    return;
+  }
+  search_clock_start = cpu_millis();
+  const Move m = think_move_now();
+  search_clock_end = cpu_millis();
+  ply = 0;
+  finish_turn(m);
+}
+
+Move timed_think() {
+  background_search = 0;
+  search_clock_start = cpu_millis();
+  const Move m = think();
+  search_clock_end = cpu_millis();
+  ply = 0;
+  return m;
+}
+
+void engine_turn() {
+  const Move m = timed_think();
+  if (sit_mode) {
+    // It decided to sit, unless "?" came while it thought.
+    if (move_now_requested) move_now(m);
+    return;
+  }
+  finish_turn(m);
+}
+
+// The pieces in hand changed while the engine sits by its own decision:
+// think again; the sit ends when the search no longer finds its reason.
+void sit_again() {
+  const Move m = timed_think();
+  if (sit_mode) {
+    if (move_now_requested) move_now(m);
+    return;
+  }
+  if (!is_null_move(m)) out("tellics ptell Ok, I'm moving.\n");
+  finish_turn(m);
+}
+
 // Pondering, waiting while it sits, or analysis: a search whose move is not
 // played, until input arrives.
 void background_turn() {
@@ -187,9 +232,25 @@ void background_turn() {
   if (!xboard_on || game_state != game_on || edit_on || !kings_in_place()) return;
   if (!(sit_mode || (ponder_on && !edit_on && !force_on && game_ply > 0) || analyze_on)) return;
   background_search = 1;
-  think();
+  const int64_t clock_start = cpu_millis();
+  const Move m = think();
   background_search = 0;
   ply = 0;
+  if (move_now_requested && sit_mode && !analyze_on && on_move()) {
+    search_clock_start = clock_start;
+    search_clock_end = cpu_millis();
+    move_now(m);
+  }
+}
+
+void cmd_move_now(const char*) {
+  if (sit_mode && !analyze_on && on_move()) move_now(Move{});
+}
+
+// The lines that bring pieces in hand or ghost pieces.
+bool hands_line(const char* line) {
+  return std::strncmp(line, "holding", 7) == 0 || std::strncmp(line, "ptell coming", 12) == 0 ||
+         std::strncmp(line, "ptell sitting", 13) == 0;
 }
 
 void opponent_move(char* line) {
@@ -206,7 +267,8 @@ void opponent_move(char* line) {
 
 }  // namespace
 
-void handle_line(char* line) {
+namespace {
+void dispatch_line(char* line) {
   if (!edit_on && is_move_text(line)) {
     opponent_move(line);
     return;
@@ -221,6 +283,17 @@ void handle_line(char* line) {
     }
   }
   if (!xboard_on) out("Illegal move: %s\n", line);
+}
+}  // namespace
+
+void handle_line(char* line) {
+  int32_t hands[2][HAND_CODES], ghosts[2][HAND_CODES];
+  std::memcpy(hands, pos.holding, sizeof hands);
+  std::memcpy(ghosts, pos.ghost_holding, sizeof ghosts);
+  dispatch_line(line);
+  if (sit_mode == SIT_OWN && hands_line(line) && on_move() &&
+      (std::memcmp(hands, pos.holding, sizeof hands) != 0 || std::memcmp(ghosts, pos.ghost_holding, sizeof ghosts) != 0))
+    sit_again();
 }
 
 void startup() {
@@ -250,6 +323,7 @@ void startup() {
   ply = 0;
   keep_tables = 0;
   reset_time_control();
+  forget_clock();
   xboard_on = force_on = comp_color = background_search = analyze_on = edit_on = sit_mode = root_to_move = 0;
   game_ply = 0;
   partner_known = partner_sitting = partner_dead = 0;

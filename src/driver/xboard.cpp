@@ -1,3 +1,4 @@
+#include "driver/think.h"
 #include "driver/xboard.h"
 
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include "platform/output.h"
 #include "position/material.h"
 #include "position/position.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 namespace quarlo {
@@ -22,6 +22,8 @@ int32_t tc_minutes = 5;
 int32_t tc_seconds = 0;
 int32_t tc_increment = 0;
 int32_t fixed_move_time = 0;
+int32_t engine_clock = START_CLOCK;
+int32_t engine_clock_known = 0;
 int32_t engine_rating = DEFAULT_RATING;
 int32_t opponent_rating = DEFAULT_RATING;
 
@@ -64,6 +66,11 @@ void reset_time_control() {
   tc_seconds = 0;
   tc_increment = 0;
   fixed_move_time = 0;
+}
+
+void forget_clock() {
+  engine_clock = START_CLOCK;
+  engine_clock_known = 0;
 }
 
 void reset_ratings() { engine_rating = opponent_rating = DEFAULT_RATING; }
@@ -111,7 +118,9 @@ void cmd_level(const char* line) {
   } else if (scan_number(p, &v)) {
     tc_moves = v;
     if (scan_number(p, &v)) {
+      // A base in whole minutes: the seconds of an earlier control go.
       tc_minutes = v;
+      tc_seconds = 0;
       if (scan_number(p, &v)) tc_increment = v;
     }
   }
@@ -122,6 +131,14 @@ void cmd_st(const char* line) {
   const char* p = argument(line, 4);
   int32_t v;
   if (scan_number(p, &v)) fixed_move_time = clamp32(static_cast<int64_t>(v) * 100);
+}
+
+void cmd_time(const char* line) {
+  const char* p = argument(line, 6);
+  int32_t v;
+  if (!scan_number(p, &v)) return;
+  engine_clock = v;
+  engine_clock_known = 1;
 }
 
 void cmd_rating(const char* line) {

@@ -12,12 +12,20 @@ extern int32_t tc_minutes;       // base time in whole minutes
 extern int32_t tc_seconds;       // seconds part of a minutes:seconds base
 extern int32_t tc_increment;     // seconds added per move
 extern int32_t fixed_move_time;  // centiseconds per move, 0 none
+// The engine's clock in centiseconds as the last "time" line gave it, and
+// whether one has come since the last "new" (before that the start-up value
+// says nothing about the game).
+constexpr int32_t START_CLOCK = 30000;
+extern int32_t engine_clock;
+extern int32_t engine_clock_known;
 extern int32_t engine_rating;
 extern int32_t opponent_rating;
 
 // The start-up values of the settings above.
 void reset_time_control();
 void reset_ratings();
+// Forget the clock of the last game.
+void forget_clock();
 
 void cmd_xboard(const char* line);
 void cmd_protover(const char* line);
@@ -28,6 +36,7 @@ void cmd_hard(const char* line);
 void cmd_easy(const char* line);
 void cmd_level(const char* line);
 void cmd_st(const char* line);
+void cmd_time(const char* line);
 void cmd_rating(const char* line);
 void cmd_ping(const char* line);
 void cmd_variant(const char* line);

@@ -96,16 +96,24 @@ void Bughouse::reset() {
     ply = 0;
     save_position(snap_[b]);
     plies_[b] = 0;
+    first_ply_[b] = 0;
   }
 }
 
 void Bughouse::load(int b) const { load_position(snap_[b]); }
 
-void Bughouse::set_position(int b, const char* fen) {
+bool Bughouse::set_position(int b, const char* fen) {
   load(b);
   empty_hands();
-  set_board(fen);
+  if (!set_board(fen)) return false;
   ply = 0;
+  save_position(snap_[b]);
+  return true;
+}
+
+void Bughouse::mark_promoted(int b, int32_t square) {
+  load(b);
+  if (pos.board[square] != empty_square && pos.board[square] != off_board) pos.is_promoted[pos.piece_index[square]] = 1;
   save_position(snap_[b]);
 }
 

@@ -58,10 +58,20 @@ class Bughouse {
   // Swaps board b into the global position.
   void load(int b) const;
   // Sets board b from a FEN; pieces in hand may follow the placement in
-  // brackets ("...R2K[Pn] w"), else that board's hands are emptied.
-  void set_position(int b, const char* fen);
+  // brackets ("...R2K[Pn] w"), else that board's hands are emptied. False
+  // when the position code refuses the placement.
+  bool set_position(int b, const char* fen);
+  // Marks the piece on a square of board b as promoted (it goes back to a
+  // hand as a pawn).
+  void mark_promoted(int b, int32_t square);
+  // Puts a piece into a hand of board b (the hand of its colour).
+  void add_piece(int b, int32_t code);
+  // The move number and side of board b's first move (a set-up position).
+  void set_first_move(int b, int number, int side) { first_ply_[b] = 2 * (number - 1) + side; }
   int side_to_move(int b) const { return snap_[b].white_to_move ? WHITE : BLACK; }
+  // Plies played on board b, and the number of the move to come.
   int plies(int b) const { return plies_[b]; }
+  int move_number(int b) const { return (first_ply_[b] + plies_[b]) / 2 + 1; }
   int hand(int b, int side, int32_t code) const { return snap_[b].holding[side][code]; }
   // Plays a legal move of board b (generated for it), passes a captured
   // piece to the other board, and keeps the snapshot.
@@ -74,9 +84,9 @@ class Bughouse {
   BoardStatus status(int b, MateRule rule) const;
 
  private:
-  void add_piece(int b, int32_t code);
   BoardSnapshot snap_[2];
   int plies_[2];
+  int first_ply_[2];
 };
 
 }  // namespace quarlo::match

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace quarlo::match {
 
@@ -86,6 +87,17 @@ bool Engine::start(std::string& error) {
   inbuf_.clear();
   outbuf_.clear();
   closed = false;
+  for (const std::string& f : spec.files) {
+    if (dir.empty()) break;
+    std::error_code ec;
+    const std::filesystem::path from(f);
+    std::filesystem::copy_file(from, std::filesystem::path(dir) / from.filename(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+      error = "cannot copy " + f + " into " + dir + ": " + ec.message();
+      return false;
+    }
+  }
   if (!spawn_child(argv, dir, dir.empty() ? std::string() : dir + "/stderr.log", child, error)) return false;
   running = true;
   last_output_ms = now_ms();
@@ -93,6 +105,29 @@ bool Engine::start(std::string& error) {
   size_t slash = base.rfind('/');
   if (slash != std::string::npos) base = base.substr(slash + 1);
   name = base;
+  return true;
+}
+
+bool Engine::apply_settings(std::string& error) {
+  for (const auto& [key, value] : spec.options) {
+    const OptionDecl* decl = nullptr;
+    for (const OptionDecl& d : features.options)
+      if (d.name == key) decl = &d;
+    if (!decl) {
+      std::string list;
+      for (const OptionDecl& d : features.options) list += (list.empty() ? "" : ", ") + d.name;
+      error = "engine " + std::to_string(number) + " (" + spec.command + ") announced no option \"" + key + "\"" +
+              (list.empty() ? std::string(" (it announced none)") : " (it announced: " + list + ")");
+      return false;
+    }
+    std::string line;
+    if (!option_command(*decl, value, line, error)) {
+      error = "engine " + std::to_string(number) + " (" + spec.command + "): " + error;
+      return false;
+    }
+    send(line);
+  }
+  if (!spec.name.empty()) name = spec.name;
   return true;
 }
 
@@ -132,7 +167,8 @@ void Engine::read_lines(std::vector<std::string>& lines) {
     ssize_t r = read(child.from_child, buf, sizeof buf);
     if (r > 0) {
       inbuf_.append(buf, static_cast<size_t>(r));
-      last_output_ms = now_ms();
+      last_read_us = now_us();
+      last_output_ms = last_read_us / 1000;
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
@@ -173,6 +209,11 @@ void Engine::take_features(const std::string& rest) {
     else if (key == "name") features.name = on;
     else if (key == "ics") features.ics = on;
     else if (key == "myname") features.myname = value;
+    else if (key == "setboard") features.setboard = on;
+    else if (key == "option") {
+      OptionDecl d;
+      if (parse_option_decl(value, d)) features.options.push_back(d);
+    }
     else if (key == "variants") {
       features.variants_given = true;
       features.variants = value;
@@ -182,8 +223,8 @@ void Engine::take_features(const std::string& rest) {
     }
     // Permissions to send commands that the runner never sends cost
     // nothing to accept.
-    else if (key == "setboard" || key == "playother" || key == "analyze" || key == "draw" || key == "colors" ||
-             key == "debug" || key == "option" || key == "exclude" || key == "setscore" || key == "highlight") {
+    else if (key == "playother" || key == "analyze" || key == "draw" || key == "colors" ||
+             key == "debug" || key == "exclude" || key == "setscore" || key == "highlight") {
     } else {
       accept = false;  // memory, smp, egt, pause, nps, ...: not provided
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "match/engine_settings.h"
 #include "match/process.h"
 
 namespace quarlo::match {
@@ -25,6 +26,8 @@ struct Features {
   std::string myname;
   bool variants_given = false;
   std::string variants;
+  bool setboard = false;
+  std::vector<OptionDecl> options;  // announced with feature option=
 };
 
 // Reads the key=value pairs of a "feature" line (values may be quoted).
@@ -37,6 +40,7 @@ class Engine {
  public:
   int number = 0;  // 1 to 4
   std::vector<std::string> argv;
+  EngineSpec spec;  // the user's settings: name, options, files
   std::string dir;
   Child child;
   Features features;
@@ -45,10 +49,16 @@ class Engine {
   bool running = false;
   bool closed = false;  // its output ended
   int64_t last_output_ms = 0;
+  int64_t last_read_us = 0;  // when its last output was read
   LogFn log;
 
-  // Starts the process (not yet the protocol).
+  // Copies the settings' files into its directory and starts the process
+  // (not yet the protocol).
   bool start(std::string& error);
+  // After the features: sends the settings' options, each checked against
+  // what the engine announced, and takes the settings' name. False with a
+  // message for an option it did not announce or a value that does not fit.
+  bool apply_settings(std::string& error);
   // Queues a line (a newline is added) and writes what the pipe takes.
   void send(const std::string& line);
   // Writes queued bytes; false when the engine cannot take input any more.

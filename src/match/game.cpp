@@ -9,6 +9,7 @@
 #include <ctime>
 #include <random>
 
+#include "match/referee.h"
 #include "match/san.h"
 #include "position/attack.h"
 #include "position/makemove.h"
@@ -31,6 +32,12 @@ const char* ending_name(Ending e) {
     case Ending::move_limit: return "move limit";
   }
   return "?";
+}
+
+bool flagged_while_sitting(const GameRecord& r) {
+  const std::string tail = WHILE_SITTING;
+  return r.ending == Ending::time && r.reason.size() >= tail.size() &&
+         r.reason.compare(r.reason.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::string board_result(Outcome o, int b) {
@@ -57,19 +64,7 @@ std::string level_command(int64_t base_ms, int64_t inc_ms) {
 namespace {
 
 constexpr int64_t QUIT_GRACE_MS = 2000;
-constexpr int64_t PING_GRACE_MS = 10000;
 constexpr int64_t DRAIN_MS = 100;
-constexpr int64_t EXIT_WAIT_MS = 1000;
-constexpr int64_t PROGRESS_MS = 1000;
-
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-std::string first_word(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_first_of(" \t", b);
-  return s.substr(b, e == std::string::npos ? std::string::npos : e - b);
-}
 
 int64_t cpu_us() {
   rusage ru;
@@ -90,70 +85,7 @@ std::string make_handle(const std::string& name, int number) {
   return h + std::to_string(number);
 }
 
-std::string clock_text(int64_t ms) {
-  if (ms < 0) ms = 0;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%d:%02d.%d", static_cast<int>(ms / 60000), static_cast<int>(ms / 1000 % 60),
-                static_cast<int>(ms / 100 % 10));
-  return buf;
-}
-
 }  // namespace
-
-// One game on the four engines of a slot.
-class Referee {
- public:
-  Referee(Slot& slot, int round, GameRecord& rec) : slot_(slot), s_(slot.settings_), rec_(rec), round_(round) {}
-  void run();
-
- private:
-  Engine& eng(int seat) { return slot_.engines_[engine_at_[seat]]; }
-  int seat_of_engine(int e) const {
-    for (int s = 0; s < SEATS; ++s)
-      if (engine_at_[s] == e) return s;
-    return -1;
-  }
-  bool on_move(int seat) const { return !ended_ && bh_.side_to_move(board_of_seat(seat)) == side_of_seat(seat); }
-
-  void poll_engines(int64_t wait_ms);
-  void sync_with_pings();
-  void setup_commands(int seat);
-  void play_random_plies();
-  void start_clocks();
-  void handle_line(int seat, const std::string& line);
-  void handle_move(int seat, const std::string& text);
-  void deliver(int seat, const std::vector<std::string>& lines, bool may_think);
-  std::string move_for(int seat, const Move& m, const std::string& san) const;
-  void check_clocks_and_silence();
-  int64_t next_deadline() const;
-  void end(Outcome o, Ending e, const std::string& reason);
-  void lose(int seat, Ending e, const std::string& reason) {
-    end(team_of(seat) == 1 ? Outcome::team2 : Outcome::team1, e, reason);
-  }
-  void wrap_up();
-  void report_progress();
-
-  Slot& slot_;
-  const GameSettings& s_;
-  GameRecord& rec_;
-  int round_;
-  Bughouse bh_;
-  std::array<int, SEATS> engine_at_{};  // index into the slot's engines
-  std::array<int64_t, SEATS> clock_{};
-  std::array<int64_t, SEATS> turn_start_{};
-  std::array<bool, SEATS> forced_{};
-  std::array<int, SEATS> ping_id_{};       // pending ping, 0 for none
-  std::array<int64_t, SEATS> ping_sent_{};
-  std::array<int64_t, SEATS> ping_deadline_{};
-  std::array<bool, SEATS> dead_{};         // crashed or dropped: no more commands
-  std::array<std::string, SEATS> last_sent_;  // the last move given to each engine
-  std::array<std::vector<std::string>, SEATS> lines_;
-  bool started_ = false;  // clocks running
-  bool ended_ = false;
-  int64_t start_ms_ = 0;
-  int64_t last_progress_ = 0;
-  Move legal_[LEGAL_LIST_SIZE];
-};
 
 void Referee::poll_engines(int64_t wait_ms) {
   pollfd fds[2 * SEATS];
@@ -195,6 +127,14 @@ void Referee::setup_commands(int seat) {
   if (e.features.ics) e.send("ics -");
   if (e.features.name) e.send("name " + opponent.handle);
   e.send("partner " + partner.handle);
+  if (job_.opening && job_.opening->setup) {
+    // Positions are set up in force mode; "go" comes when it is on move.
+    e.send("force");
+    forced_[seat] = true;
+    e.send("setboard " + job_.opening->fen[board_of_seat(seat)]);
+    e.send(bh_.holding_line(board_of_seat(seat)));
+    return;
+  }
   // A new game may leave a pawn in a hand; the real hands are empty.
   e.send("holding [] []");
 }
@@ -241,33 +181,46 @@ void Referee::sync_with_pings() {
   }
 }
 
-std::string Referee::move_for(int seat, const Move& m, const std::string& san) const {
-  const Engine& e = slot_.engines_[engine_at_[seat]];
-  std::string text = e.features.san ? san : coord_text(m);
-  return e.features.usermove ? "usermove " + text : text;
+void Referee::play_forced(int b, const Move& m, const std::string& san) {
+  const int side = bh_.side_to_move(b);
+  rec_.moves.push_back({b, side, bh_.move_number(b), san, s_.base_ms, 0});
+  const MoveEffect effect = bh_.play(b, m);
+  for (int sd = 0; sd < 2; ++sd) {
+    const int to = seat_of(b, sd);
+    if (!forced_[to]) {
+      eng(to).send("force");
+      forced_[to] = true;
+    }
+    eng(to).send(move_for(to, m, san));
+    last_sent_[to] = eng(to).features.san ? san : coord_text(m);
+    if (effect.dropped) eng(to).send(bh_.holding_line(b));
+  }
+  if (effect.sent)
+    for (int sd = 0; sd < 2; ++sd) eng(seat_of(1 - b, sd)).send(bh_.holding_line(1 - b));
 }
 
-void Referee::deliver(int seat, const std::vector<std::string>& lines, bool may_think) {
-  if (dead_[seat]) return;
-  Engine& e = eng(seat);
-  // An engine that asked for SIGINT gets one when it may be searching.
-  if (started_ && e.features.sigint && may_think) signal_child(e.child, SIGINT);
-  for (const std::string& l : lines) e.send(l);
+void Referee::play_opening() {
+  if (!job_.opening) return;
+  for (const auto& [b, text] : job_.opening->moves) {
+    bh_.load(b);
+    const int n = legal_moves(legal_);
+    int index = -1;
+    // The file was checked when it was read; a move that does not fit now
+    // ends the opening on that board.
+    if (parse_move(text, legal_, n, &index) != ParseResult::ok) continue;
+    play_forced(b, legal_[index], san_text(legal_[index], legal_, n, s_.mate_rule));
+  }
 }
 
 void Referee::play_random_plies() {
   if (s_.random_plies <= 0) return;
-  std::mt19937_64 rng(s_.seed * 1000003u + static_cast<uint64_t>(round_));
-  for (int seat = 0; seat < SEATS; ++seat) {
-    eng(seat).send("force");
-    forced_[seat] = true;
-  }
+  std::mt19937_64 rng(job_.seed);
   for (int b = 0; b < 2; ++b) {
     for (int k = 0; k < s_.random_plies; ++k) {
       bh_.load(b);
       const int n = legal_moves(legal_);
-      // Quiet moves that give no check: the hands stay empty and no board
-      // starts decided.
+      // Quiet moves that give no check: the hands stay as they are and no
+      // board starts decided.
       std::vector<int> quiet;
       for (int i = 0; i < n; ++i) {
         const Move& m = legal_[i];
@@ -280,214 +233,9 @@ void Referee::play_random_plies() {
       }
       if (quiet.empty()) break;
       const Move m = legal_[quiet[rng() % quiet.size()]];
-      const std::string san = san_text(m, legal_, n);
-      const int side = bh_.side_to_move(b);
-      rec_.moves.push_back({b, side, bh_.plies(b) / 2 + 1, san, s_.base_ms, 0});
-      bh_.play(b, m);
-      for (int sd = 0; sd < 2; ++sd) {
-        const int to = seat_of(b, sd);
-        eng(to).send(move_for(to, m, san));
-        last_sent_[to] = eng(to).features.san ? san : coord_text(m);
-      }
+      play_forced(b, m, san_text(m, legal_, n));
     }
   }
-}
-
-void Referee::start_clocks() {
-  start_ms_ = now_ms();
-  started_ = true;
-  for (int seat = 0; seat < SEATS; ++seat) {
-    clock_[seat] = s_.base_ms;
-    turn_start_[seat] = start_ms_;
-  }
-  for (int b = 0; b < 2; ++b) {
-    const int seat = seat_of(b, bh_.side_to_move(b));
-    std::vector<std::string> lines;
-    if (eng(seat).features.time) {
-      lines.push_back("time " + std::to_string(clock_[seat] / 10));
-      lines.push_back("otim " + std::to_string(clock_[opponent_of(seat)] / 10));
-    }
-    lines.push_back("go");
-    forced_[seat] = false;
-    deliver(seat, lines, false);
-  }
-}
-
-void Referee::handle_line(int seat, const std::string& line) {
-  Engine& e = eng(seat);
-  if (starts_with(line, "move ")) {
-    if (started_ && !ended_) handle_move(seat, first_word(line.substr(5)));
-    return;  // before the game: a move left over from the last one
-  }
-  if (starts_with(line, "feature ")) {
-    e.take_features(line.substr(8));
-    return;
-  }
-  if (starts_with(line, "pong ")) {
-    if (ping_id_[seat] && first_word(line.substr(5)) == std::to_string(ping_id_[seat])) ping_id_[seat] = 0;
-    return;
-  }
-  if (starts_with(line, "tellics ptell ")) {
-    const int p = partner_of(seat);
-    deliver(p, {"ptell " + line.substr(14)}, on_move(p) || s_.ponder);
-    return;
-  }
-  if (!started_ || ended_) return;
-  if (starts_with(line, "Illegal move")) {
-    // "Illegal move: e2e4" or "Illegal move (reason): e2e4" about a move it
-    // was given; an engine that calls some other line a move is only logged.
-    const size_t colon = line.rfind(':');
-    const std::string named = colon == std::string::npos ? std::string() : first_word(line.substr(colon + 1));
-    auto bare = [](std::string t) {
-      while (!t.empty() && (t.back() == '+' || t.back() == '#')) t.pop_back();
-      return t;
-    };
-    if (!last_sent_[seat].empty() && (named.empty() || bare(named) == bare(last_sent_[seat])))
-      lose(seat, Ending::rejected_move, std::string(SEAT_NAME[seat]) + " rejected a legal move (" + line + ")");
-    return;
-  }
-  if (line == "resign" || starts_with(line, "tellics resign")) {
-    lose(seat, Ending::resignation, std::string(SEAT_NAME[seat]) + " resigns");
-    return;
-  }
-  if (starts_with(line, "tellics abort")) {
-    end(Outcome::aborted, Ending::abort, std::string("aborted by ") + SEAT_NAME[seat]);
-    return;
-  }
-  // "tellics flag" claims the opponent's flag; flags are called as they
-  // fall, so a claim finds nothing left to call. Kibitzes, whispers, "set"
-  // lines and the engines' own result claims are only logged: the runner
-  // is the referee.
-}
-
-void Referee::handle_move(int seat, const std::string& text) {
-  const int b = board_of_seat(seat);
-  const int side = side_of_seat(seat);
-  const std::string who = SEAT_NAME[seat];
-  if (bh_.side_to_move(b) != side) {
-    lose(seat, Ending::illegal_move, who + " moved out of turn: " + text);
-    return;
-  }
-  const int64_t now = now_ms();
-  bh_.load(b);
-  const int n = legal_moves(legal_);
-  int index = -1;
-  const ParseResult r = parse_move(text, legal_, n, &index);
-  if (r != ParseResult::ok) {
-    lose(seat, Ending::illegal_move, who + " sent an " + parse_result_text(r) + " move: " + text);
-    return;
-  }
-  const Move m = legal_[index];
-  const std::string san = san_text(m, legal_, n, s_.mate_rule);
-  clock_[seat] -= now - turn_start_[seat];
-  if (clock_[seat] < 0) {
-    clock_[seat] = 0;
-    lose(seat, Ending::time, who + " lost on time");
-    return;
-  }
-  clock_[seat] += s_.inc_ms;
-  const int number = bh_.plies(b) / 2 + 1;
-  const MoveEffect effect = bh_.play(b, m);
-  rec_.moves.push_back({b, side, number, san, clock_[seat], now - start_ms_});
-  ping_id_[seat] = 0;  // it has answered
-
-  const int opp = opponent_of(seat);
-  turn_start_[opp] = now;
-  std::vector<std::string> lines;
-  if (eng(opp).features.time) {
-    lines.push_back("time " + std::to_string(clock_[opp] / 10));
-    lines.push_back("otim " + std::to_string(clock_[seat] / 10));
-  }
-  lines.push_back(move_for(opp, m, san));
-  last_sent_[opp] = eng(opp).features.san ? san : coord_text(m);
-  if (forced_[opp]) {
-    lines.push_back("go");
-    forced_[opp] = false;
-  }
-  if (effect.dropped) lines.push_back(bh_.holding_line(b));
-  deliver(opp, lines, s_.ponder);
-  if (effect.dropped) deliver(seat, {bh_.holding_line(b)}, s_.ponder);
-  if (effect.sent) {
-    const std::string h = bh_.holding_line(1 - b);
-    for (int sd = 0; sd < 2; ++sd) {
-      const int other = seat_of(1 - b, sd);
-      deliver(other, {h}, on_move(other) || s_.ponder);
-    }
-  }
-
-  switch (bh_.status(b, s_.mate_rule)) {
-    case BoardStatus::checkmate:
-      lose(opp, Ending::checkmate, std::string(SEAT_NAME[opp]) + " checkmated");
-      return;
-    case BoardStatus::stalemate:
-      end(Outcome::draw, Ending::stalemate, std::string(SEAT_NAME[opp]) + " stalemated");
-      return;
-    case BoardStatus::playing:
-      break;
-  }
-  if (bh_.plies(b) >= 2 * s_.max_moves)
-    end(Outcome::draw, Ending::move_limit,
-        "move limit of " + std::to_string(s_.max_moves) + " moves on board " + (b == BOARD_A ? "A" : "B"));
-}
-
-void Referee::check_clocks_and_silence() {
-  const int64_t now = now_ms();
-  for (int b = 0; b < 2 && !ended_; ++b) {
-    const int seat = seat_of(b, bh_.side_to_move(b));
-    if (now - turn_start_[seat] >= clock_[seat]) {
-      clock_[seat] = 0;
-      lose(seat, Ending::time, std::string(SEAT_NAME[seat]) + " lost on time");
-      return;
-    }
-  }
-  for (int seat = 0; seat < SEATS && !ended_; ++seat) {
-    Engine& e = eng(seat);
-    if (e.stuck()) {
-      dead_[seat] = true;
-      lose(seat, Ending::silent, std::string(SEAT_NAME[seat]) + " stopped reading its input");
-      return;
-    }
-    if (!on_move(seat)) continue;
-    if (ping_id_[seat]) {
-      // Anything it says shows it is there; a searching engine may keep
-      // the pong until it has moved.
-      if (e.last_output_ms > ping_sent_[seat]) {
-        ping_id_[seat] = 0;
-        continue;
-      }
-      if (now >= ping_deadline_[seat]) {
-        dead_[seat] = true;
-        lose(seat, Ending::silent, std::string(SEAT_NAME[seat]) + " stopped answering");
-      }
-      continue;
-    }
-    const int64_t quiet_since = std::max(turn_start_[seat], e.last_output_ms);
-    if (now - quiet_since < s_.timeout_ms) continue;
-    if (e.features.ping) {
-      // It may be thinking or sitting: ask whether it is still there.
-      ping_id_[seat] = slot_.next_ping_++;
-      ping_sent_[seat] = now;
-      ping_deadline_[seat] = now + std::min(s_.timeout_ms, PING_GRACE_MS);
-      e.send("ping " + std::to_string(ping_id_[seat]));
-    } else {
-      dead_[seat] = true;
-      lose(seat, Ending::silent, std::string(SEAT_NAME[seat]) + " stopped answering");
-    }
-  }
-}
-
-int64_t Referee::next_deadline() const {
-  int64_t next = now_ms() + PROGRESS_MS;
-  for (int b = 0; b < 2; ++b) {
-    const int seat = seat_of(b, bh_.side_to_move(b));
-    next = std::min(next, turn_start_[seat] + clock_[seat]);
-    if (ping_id_[seat])
-      next = std::min(next, ping_deadline_[seat]);
-    else
-      next = std::min(next, std::max(turn_start_[seat], slot_.engines_[engine_at_[seat]].last_output_ms) +
-                                s_.timeout_ms);
-  }
-  return next;
 }
 
 void Referee::end(Outcome o, Ending e, const std::string& reason) {
@@ -496,26 +244,6 @@ void Referee::end(Outcome o, Ending e, const std::string& reason) {
   rec_.outcome = o;
   rec_.ending = e;
   rec_.reason = reason;
-}
-
-void Referee::report_progress() {
-  if (!slot_.progress) return;
-  const int64_t now = now_ms();
-  if (now - last_progress_ < PROGRESS_MS) return;
-  last_progress_ = now;
-  std::string text = "game " + std::to_string(round_);
-  for (int b = 0; b < 2; ++b) {
-    text += b == BOARD_A ? "  A: " : "  B: ";
-    text += std::to_string(bh_.plies(b) / 2 + 1) + (bh_.side_to_move(b) == WHITE ? ". " : "... ");
-    for (int sd = 0; sd < 2; ++sd) {
-      const int seat = seat_of(b, sd);
-      int64_t left = clock_[seat];
-      if (on_move(seat)) left -= now - turn_start_[seat];
-      if (sd) text += '/';
-      text += clock_text(left);
-    }
-  }
-  slot_.progress(text);
 }
 
 void Referee::wrap_up() {
@@ -549,9 +277,9 @@ void Referee::wrap_up() {
 void Referee::run() {
   const int64_t cpu_start = cpu_us();
   const int64_t wall_start = now_ms();
-  // Odd rounds: engines 1 and 2 are team 1 (engine 1 White on A); even
-  // rounds: they are team 2, so every engine changes colour each game.
-  if (round_ % 2 == 1)
+  // Game 1 of a pair: engines 1 and 2 are team 1 (engine 1 White on A);
+  // game 2: they are team 2, so every engine changes colour each game.
+  if (job_.game == 1)
     engine_at_ = {0, 2, 3, 1};
   else
     engine_at_ = {2, 0, 1, 3};
@@ -559,7 +287,13 @@ void Referee::run() {
     rec_.engine_of_seat[seat] = engine_at_[seat] + 1;
     rec_.names[seat] = eng(seat).name;
   }
-  rec_.round = round_;
+  rec_.pair = job_.pair;
+  rec_.game = job_.game;
+  rec_.attempt = job_.attempt;
+  if (job_.opening) {
+    rec_.opening = job_.opening->label;
+    if (job_.opening->setup) rec_.fen = job_.opening->fen;
+  }
   rec_.base_ms = s_.base_ms;
   rec_.inc_ms = s_.inc_ms;
   std::time_t t = std::time(nullptr);
@@ -572,12 +306,21 @@ void Referee::run() {
   rec_.time = buf;
 
   bh_.reset();
-  for (int seat = 0; seat < SEATS; ++seat) {
+  if (job_.opening && job_.opening->setup) {
+    for (int b = 0; b < 2; ++b) {
+      BughouseFen fen;
+      std::string error;
+      if (!parse_bughouse_fen(job_.opening->fen[b], fen, error) || !setup_board(bh_, b, fen, error))
+        end(Outcome::aborted, Ending::abort, "the opening cannot be set up: " + error);
+    }
+  }
+  for (int seat = 0; seat < SEATS && !ended_; ++seat) {
     clock_[seat] = s_.base_ms;
     setup_commands(seat);
   }
-  sync_with_pings();
+  if (!ended_) sync_with_pings();
   if (!ended_) {
+    play_opening();
     play_random_plies();
     start_clocks();
   }
@@ -614,12 +357,13 @@ void Referee::run() {
   rec_.runner_cpu_us = cpu_us() - cpu_start;
 }
 
-Slot::Slot(int index, const GameSettings& settings, const std::array<std::vector<std::string>, SEATS>& commands,
+Slot::Slot(int index, const GameSettings& settings, const std::array<EngineSpec, SEATS>& engines,
            const std::string& dir, LogFn log)
     : index_(index), settings_(settings), log_(std::move(log)) {
   for (int i = 0; i < SEATS; ++i) {
     engines_[i].number = i + 1;
-    engines_[i].argv = commands[i];
+    engines_[i].spec = engines[i];
+    engines_[i].argv = engines[i].argv;
     // Absolute, since the engine's own paths are taken inside it.
     engines_[i].dir = dir.empty() ? std::string() : absolute_path(dir) + "/engine" + std::to_string(i + 1);
     engines_[i].log = log_;
@@ -696,16 +440,22 @@ bool Slot::start_engines(std::string& error) {
               "\")";
       return false;
     }
+    if (settings_.needs_setboard && !e.features.setboard) {
+      error = "engine " + std::to_string(e.number) + " (" + e.spec.command +
+              ") does not announce setboard=1, which the openings' positions need";
+      return false;
+    }
     if (!e.features.myname.empty()) e.name = e.features.myname;
+    if (!e.apply_settings(error)) return false;
     e.handle = make_handle(e.name, e.number);
   }
   return true;
 }
 
-bool Slot::play(int round, GameRecord& record, std::string& error) {
+bool Slot::play(const GameJob& job, GameRecord& record, std::string& error) {
   if (!start_engines(error)) return false;
   record = GameRecord{};
-  Referee ref(*this, round, record);
+  Referee ref(*this, job, record);
   ref.run();
   return true;
 }

@@ -10,6 +10,7 @@
 
 #include "match/bughouse.h"
 #include "match/engine.h"
+#include "match/openings.h"
 
 namespace quarlo::match {
 
@@ -40,8 +41,21 @@ struct MoveRecord {
   int64_t at_ms = 0;     // since the start of the game
 };
 
+// A line one engine told its partner ("tellics ptell TEXT"), at its place
+// in the move order.
+struct PartnerTell {
+  size_t after = 0;      // moves of the game (both boards) before it
+  int seat = 0;          // the sender
+  int64_t clock_ms = 0;  // the sender's clock then
+  std::string text;
+};
+
 struct GameRecord {
-  int round = 0;
+  long long pair = 0;  // from 0
+  int game = 1;        // 1 or 2 in the pair
+  int attempt = 1;     // 2 and on: the pair played again after an abort
+  std::string opening;                 // "FILE:LINE", or empty
+  std::array<std::string, 2> fen;      // set-up positions of boards A and B, or empty
   std::string date;  // YYYY.MM.DD
   std::string time;  // HH:MM:SS
   std::array<int, SEATS> engine_of_seat{};  // 1 to 4
@@ -55,7 +69,19 @@ struct GameRecord {
   int64_t inc_ms = 0;
   int64_t duration_ms = 0;
   int64_t runner_cpu_us = 0;  // the runner's own processor time in this game
+  std::vector<PartnerTell> tells;
+  // For each move an engine made: microseconds from reading it to having
+  // written it to the opponent.
+  std::vector<int32_t> relay_us;
+
+  // "P.G": pair P (from 1) and game G of the pair.
+  std::string round_text() const { return std::to_string(pair + 1) + "." + std::to_string(game); }
 };
+
+// A flag that fell while the flagger sat waiting for pieces (it had said
+// so since its opponent's last move): the reason ends in this text.
+constexpr const char* WHILE_SITTING = " while sitting";
+bool flagged_while_sitting(const GameRecord& r);
 
 // The result as seen from board b: "1-0", "0-1", "1/2-1/2" or "*".
 std::string board_result(Outcome o, int b);
@@ -70,6 +96,16 @@ struct GameSettings {
   int64_t feature_timeout_ms = 5000;
   int random_plies = 0;            // random quiet opening plies on each board
   uint64_t seed = 1;
+  bool needs_setboard = false;     // the openings give positions by "setboard"
+};
+
+// One game to play: its place in the match and how it starts.
+struct GameJob {
+  long long pair = 0;              // from 0
+  int game = 1;                    // 1: engines 1 and 2 are team 1; 2: seats swapped
+  int attempt = 1;
+  const Opening* opening = nullptr;  // none: the standard start
+  uint64_t seed = 1;               // the random plies' seed, the same for both games of a pair
 };
 
 // The text of the "level" command for a base and increment.
@@ -77,8 +113,8 @@ std::string level_command(int64_t base_ms, int64_t inc_ms);
 
 class Slot {
  public:
-  Slot(int index, const GameSettings& settings, const std::array<std::vector<std::string>, SEATS>& commands,
-       const std::string& dir, LogFn log);
+  Slot(int index, const GameSettings& settings, const std::array<EngineSpec, SEATS>& engines, const std::string& dir,
+       LogFn log);
   ~Slot();
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
@@ -88,7 +124,7 @@ class Slot {
   bool start_engines(std::string& error);
   // Plays one game (a game cut short by stop_flag is aborted). False only
   // when the match cannot go on.
-  bool play(int round, GameRecord& record, std::string& error);
+  bool play(const GameJob& job, GameRecord& record, std::string& error);
   // Ends every engine process.
   void shutdown();
   const Engine& engine(int i) const { return engines_[i]; }

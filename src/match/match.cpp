@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +14,13 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
+#include "match/openings.h"
 #include "match/pgn.h"
 #include "match/process.h"
+#include "report/match_report.h"
+#include "match/record.h"
 
 namespace quarlo::match {
 
@@ -32,49 +37,6 @@ void install_signals() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
-}
-
-bool read_int(const char* text, long long lo, long long hi, long long& out) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(text, &end, 10);
-  if (errno || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
-
-bool read_seconds(const char* text, double lo, double hi, double& out) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(text, &end);
-  if (errno || *end || !(v >= lo) || !(v <= hi)) return false;
-  out = v;
-  return true;
-}
-
-// "2" (minutes), "2+12", "0:30+0", "1:30+2".
-bool read_tc(const std::string& text, int64_t& base_ms, int64_t& inc_ms) {
-  std::string base = text, inc = "0";
-  size_t plus = text.find('+');
-  if (plus != std::string::npos) {
-    base = text.substr(0, plus);
-    inc = text.substr(plus + 1);
-  }
-  long long minutes = 0, seconds = 0, increment = 0;
-  size_t colon = base.find(':');
-  if (colon != std::string::npos) {
-    if (!read_int(base.substr(0, colon).c_str(), 0, 600, minutes)) return false;
-    const std::string sec = base.substr(colon + 1);
-    if (sec.size() != 2 || !read_int(sec.c_str(), 0, 59, seconds)) return false;
-  } else if (!read_int(base.c_str(), 0, 600, minutes)) {
-    return false;
-  }
-  if (!read_int(inc.c_str(), 0, 600, increment)) return false;
-  base_ms = (minutes * 60 + seconds) * 1000;
-  inc_ms = increment * 1000;
-  return base_ms > 0;
 }
 
 std::string fmt(const char* f, double v) {
@@ -120,32 +82,6 @@ class LogFile {
   int64_t start_ = 0;
 };
 
-// Score kept by engine pair: pair 0 is engines 1 and 2, pair 1 engines 3 and 4.
-struct Tally {
-  int games = 0;
-  double points[2] = {0, 0};
-  int wins[2][ENDINGS] = {};
-  int draws[ENDINGS] = {};
-  int aborted = 0;
-  long long moves = 0;
-  long long runner_cpu_us = 0;
-
-  static int pair_of_team1(const GameRecord& r) { return r.engine_of_seat[0] <= 2 ? 0 : 1; }
-  void add(const GameRecord& r) {
-    ++games;
-    moves += static_cast<long long>(r.moves.size());
-    runner_cpu_us += r.runner_cpu_us;
-    const int e = static_cast<int>(r.ending);
-    const int p1 = pair_of_team1(r);
-    switch (r.outcome) {
-      case Outcome::team1: points[p1] += 1; ++wins[p1][e]; break;
-      case Outcome::team2: points[1 - p1] += 1; ++wins[1 - p1][e]; break;
-      case Outcome::draw: points[0] += 0.5; points[1] += 0.5; ++draws[e]; break;
-      case Outcome::aborted: ++aborted; break;
-    }
-  }
-};
-
 std::string outcome_text(const GameRecord& r) {
   switch (r.outcome) {
     case Outcome::team1: return "team 1 (WhiteA+BlackB) wins";
@@ -157,20 +93,21 @@ std::string outcome_text(const GameRecord& r) {
 }
 
 std::string game_line(const GameRecord& r) {
-  std::string s = "Game " + std::to_string(r.round) + " (A: " + std::to_string(r.engine_of_seat[0]) + "-" +
+  std::string s = "Game " + r.round_text() + " (A: " + std::to_string(r.engine_of_seat[0]) + "-" +
                   std::to_string(r.engine_of_seat[1]) + ", B: " + std::to_string(r.engine_of_seat[2]) + "-" +
                   std::to_string(r.engine_of_seat[3]) + "): " + board_result(r.outcome, BOARD_A) + ", " +
                   outcome_text(r) + ": " + r.reason + " [" + std::to_string(r.plies[0]) + "+" +
                   std::to_string(r.plies[1]) + " plies, " + fmt("%.1f s]", r.duration_ms / 1000.0);
+  if (!r.opening.empty()) s += " " + r.opening;
   return s;
 }
 
-std::string score_line(const Tally& t, int total) {
+std::string score_line(const Tally& t, long long total) {
   std::string s = "Score after " + std::to_string(t.games) + " of " + std::to_string(total) +
                   " games: engines 1+2 " + fmt("%.1f", t.points[0]) + " - " + fmt("%.1f", t.points[1]) +
                   " engines 3+4";
-  int draws = 0;
-  for (int d : t.draws) draws += d;
+  long long draws = 0;
+  for (long long d : t.draws) draws += d;
   s += " (" + std::to_string(draws) + " drawn, " + std::to_string(t.aborted) + " aborted)";
   return s;
 }
@@ -181,119 +118,284 @@ void print_table(const Tally& t) {
   std::snprintf(head, sizeof head, "  %-14s  %11s  %11s  %5s", "ending", "engines 1+2", "engines 3+4", "draws");
   say(head);
   for (int e = 0; e < ENDINGS; ++e) {
-    const int total = t.wins[0][e] + t.wins[1][e] + t.draws[e];
+    const long long total = t.wins[0][e] + t.wins[1][e] + t.draws[e];
     if (total == 0) continue;
     char row[128];
-    std::snprintf(row, sizeof row, "  %-14s  %11d  %11d  %5d", ending_name(static_cast<Ending>(e)), t.wins[0][e],
-                  t.wins[1][e], t.draws[e]);
+    std::snprintf(row, sizeof row, "  %-14s  %11lld  %11lld  %5lld", ending_name(static_cast<Ending>(e)),
+                  t.wins[0][e], t.wins[1][e], t.draws[e]);
+    say(row);
+    if (static_cast<Ending>(e) != Ending::time) continue;
+    // A flag that fell while the engine waited for pieces is another fault
+    // than one that fell while it thought.
+    std::snprintf(row, sizeof row, "    %-12s  %11lld  %11lld", "sitting", t.flags_sitting[0], t.flags_sitting[1]);
+    say(row);
+    std::snprintf(row, sizeof row, "    %-12s  %11lld  %11lld", "thinking", t.wins[0][e] - t.flags_sitting[0],
+                  t.wins[1][e] - t.flags_sitting[1]);
     say(row);
   }
   char row[128];
-  std::snprintf(row, sizeof row, "  %-14s  %11s  %11s  %5d", "aborted", "", "", t.aborted);
+  std::snprintf(row, sizeof row, "  %-14s  %11s  %11s  %5lld", "aborted", "", "", t.aborted);
   if (t.aborted) say(row);
 }
 
-void escape_into(std::string& out, const std::string& s) {
-  for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else out += c;
-  }
+// "Pairs 8 of 50: engines 1+2 W-D-L 7-4-5, pentanomial 1 2 4 6 3, Elo
+// +88.7 (-8.3 to +202.1), LOS 96.3%"
+std::string stats_line(const Counts& c, long long planned) {
+  const Summary s = summarize(c);
+  std::string line = "Pairs " + std::to_string(c.pairs());
+  if (planned > 0) line += " of " + std::to_string(planned);
+  line += ": engines 1+2 W-D-L " + std::to_string(c.wins) + "-" + std::to_string(c.draws) + "-" +
+          std::to_string(c.losses) + ", pentanomial";
+  for (long long n : c.penta) line += " " + std::to_string(n);
+  if (c.pairs() == 0) return line;
+  line += ", Elo " + elo_text(s.elo) + " (" +
+          (s.has_interval ? elo_text(s.elo_low) + " to " + elo_text(s.elo_high) : std::string("no interval")) +
+          "), LOS " + fmt("%.1f%%", 100 * s.los);
+  return line;
 }
 
-std::string unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      const char c = s[++i];
-      out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
+std::string sprt_line(const Sprt& t, const Counts& c) {
+  const SprtState st = sprt_state(t, c);
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "SPRT elo0=%g elo1=%g alpha=%g beta=%g: LLR %.3f, bounds %.3f and %.3f", t.elo0,
+                t.elo1, t.alpha, t.beta, st.llr, st.lower, st.upper);
+  std::string s = buf;
+  if (st.result == SprtResult::accept_h1) s += ": H1 accepted (elo1)";
+  else if (st.result == SprtResult::accept_h0) s += ": H0 accepted (elo0)";
+  return s;
 }
 
-std::vector<std::string> split_tabs(const std::string& line) {
-  std::vector<std::string> f;
-  size_t start = 0;
-  for (;;) {
-    size_t tab = line.find('\t', start);
-    f.push_back(unescape(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
-    if (tab == std::string::npos) break;
-    start = tab + 1;
+// The match as the main process keeps it: which games to hand out, what
+// came back, the PGN and the state beside it.
+class Match {
+ public:
+  Match(const Options& opt, const OpeningFile& openings, const OpeningPlan& plan, FILE* pgn)
+      : opt_(opt),
+        openings_(openings),
+        plan_(plan),
+        pgn_(pgn),
+        schedule_(opt.games / 2, opt.shard, MAX_ATTEMPTS),
+        state_path_(state_path_for(opt.pgn)) {
+    state_ = settings_state(opt, openings.hash);
   }
-  return f;
-}
 
-// What a finished game does in the main process.
-struct Reporter {
-  const Options& opt;
-  FILE* pgn;
-  Tally tally;
-  bool progress_shown = false;
+  // From a saved state: what has been counted, the PGN's length.
+  void restore(const MatchState& saved) {
+    for (long long p : saved.done) schedule_.mark_done(p);
+    for (long long p : saved.dropped) schedule_.mark_dropped(p);
+    for (const PairSchedule::Half& h : saved.halves) schedule_.mark_half(h.pair, h.game, h.attempt, h.score);
+    counts_ = saved.counts;
+    tally_ = saved.tally;
+    decision_ = saved.decision;
+    if (!decision_.empty()) schedule_.stop();
+  }
 
-  void game(const GameRecord& r) {
+  PairSchedule& schedule() { return schedule_; }
+  const Counts& counts() const { return counts_; }
+  const Tally& tally() const { return tally_; }
+  const std::string& decision() const { return decision_; }
+  const std::vector<int32_t>& relay_us() const { return relay_us_; }
+
+  bool save(std::string& error) {
+    state_.pgn_length = pgn_length_;
+    state_.counts = counts_;
+    state_.tally = tally_;
+    state_.done = schedule_.done_pairs();
+    state_.dropped = schedule_.dropped_pairs();
+    state_.halves = schedule_.halves();
+    state_.decision = decision_;
+    return write_state(state_path_, state_, error);
+  }
+  void set_pgn_length(long long n) { pgn_length_ = n; }
+  // The match report, rewritten after every game.
+  void set_report(report::MatchReport* html) { html_ = html; }
+
+  // A game has come back from a slot.
+  bool game_done(const GameRecord& r, std::string& error) {
     clear_progress();
-    const std::string text = game_pgn(r, opt.event);
-    std::fputs(text.c_str(), pgn);
-    std::fflush(pgn);
-    tally.add(r);
+    const std::string text = game_pgn(r, opt_.event);
+    if (std::fputs(text.c_str(), pgn_) < 0 || std::fflush(pgn_) != 0) {
+      error = "cannot write " + opt_.pgn + ": " + std::strerror(errno);
+      return false;
+    }
+    pgn_length_ += static_cast<long long>(text.size());
+    tally_.add(r);
+    relay_us_.insert(relay_us_.end(), r.relay_us.begin(), r.relay_us.end());
     say(game_line(r));
-    say(score_line(tally, opt.games));
+    say(score_line(tally_, 2 * schedule_.planned()));
+    double scores[2] = {0, 0};
+    const Job job{r.pair, r.game, r.attempt};
+    switch (schedule_.finish(job, r.outcome == Outcome::aborted, score_of_engines_12(r), scores)) {
+      case PairEvent::completed:
+        add_pair(counts_, scores[0], scores[1]);
+        say(stats_line(counts_, schedule_.planned()));
+        if (opt_.sprt.on) {
+          say(sprt_line(opt_.sprt, counts_));
+          const SprtState st = sprt_state(opt_.sprt, counts_);
+          // A shard sees only part of the evidence: it reports, never stops.
+          if (st.result != SprtResult::go_on && !opt_.shard.on && decision_.empty()) {
+            decision_ = st.result == SprtResult::accept_h1 ? "H1" : "H0";
+            schedule_.stop();
+            say("SPRT: " + decision_ + " accepted; the match stops when the games still running have ended");
+          }
+        }
+        break;
+      case PairEvent::replayed:
+        say("Pair " + std::to_string(r.pair + 1) + " had an aborted game: it is played again from its opening");
+        break;
+      case PairEvent::dropped:
+        say("Pair " + std::to_string(r.pair + 1) + " was aborted " + std::to_string(MAX_ATTEMPTS) +
+            " times: it is left out");
+        break;
+      case PairEvent::none:
+        break;
+    }
+    if (html_) {
+      std::string e;
+      html_->set_counts(counts_);
+      if (!html_->game(r, text, e)) std::fprintf(stderr, "bughouse-match: %s\n", e.c_str());
+    }
+    return save(error);
   }
+
+  // What a slot needs to play a game of the schedule.
+  GameJob job_for(const Job& j) const {
+    GameJob g;
+    g.pair = j.pair;
+    g.game = j.game;
+    g.attempt = j.attempt;
+    const int o = plan_.opening_of_pair(j.pair);
+    g.opening = o < 0 ? nullptr : &openings_.openings[static_cast<size_t>(o)];
+    g.seed = pair_seed(opt_.settings.seed, j.pair);
+    return g;
+  }
+
   void progress(const std::string& text) {
     std::fprintf(stderr, "\r%s   ", text.c_str());
-    progress_shown = true;
+    progress_shown_ = true;
   }
   void clear_progress() {
-    if (!progress_shown) return;
+    if (!progress_shown_) return;
     std::fputs("\r\033[K", stderr);
-    progress_shown = false;
+    progress_shown_ = false;
   }
+
+  // A pair aborted this often is left out rather than tried for ever.
+  static constexpr int MAX_ATTEMPTS = 3;
+
+ private:
+  const Options& opt_;
+  const OpeningFile& openings_;
+  const OpeningPlan& plan_;
+  FILE* pgn_;
+  PairSchedule schedule_;
+  std::string state_path_;
+  MatchState state_;
+  Counts counts_;
+  Tally tally_;
+  std::string decision_;
+  long long pgn_length_ = 0;
+  bool progress_shown_ = false;
+  report::MatchReport* html_ = nullptr;
+  std::vector<int32_t> relay_us_;  // of this run's games
 };
 
-// Plays rounds first, first + step, ... on one slot; reports each game.
-bool play_rounds(const Options& opt, int slot_index, int first, int step, LogFile& log,
-                 const std::function<void(const GameRecord&)>& done,
-                 const std::function<void(const std::string&)>& progress, std::string& error) {
-  const std::string dir = opt.dir + "/slot" + std::to_string(slot_index + 1);
-  Slot slot(slot_index, opt.settings, opt.engines, dir,
-            log.on() ? LogFn([&log, slot_index](int e, char d, const std::string& t) { log.line(slot_index + 1, e, d, t); })
-                     : LogFn());
+LogFn log_fn(LogFile& log, int slot_index) {
+  if (!log.on()) return LogFn();
+  return [&log, slot_index](int e, char d, const std::string& t) { log.line(slot_index + 1, e, d, t); };
+}
+
+// Every game in this process, one after another.
+int run_in_process(const Options& opt, Match& match, LogFile& log) {
+  std::string error;
+  Slot slot(0, opt.settings, opt.engines, opt.dir + "/slot1", log_fn(log, 0));
   slot.stop_flag = &g_stop;
-  slot.progress = progress;
-  for (int round = first; round <= opt.games; round += step) {
+  if (isatty(2)) slot.progress = [&](const std::string& t) { match.progress(t); };
+  int status = 0;
+  Job job;
+  while (!g_stop && match.schedule().next(job)) {
     GameRecord rec;
-    if (!slot.play(round, rec, error)) {
-      slot.shutdown();
-      return false;
+    if (!slot.play(match.job_for(job), rec, error)) {
+      status = 1;
+      break;
     }
-    done(rec);  // an interrupted game too, recorded as aborted
-    if (g_stop) {
-      error = "interrupted";
-      slot.shutdown();
-      return false;
+    if (!match.game_done(rec, error)) {  // an interrupted game too, recorded as aborted
+      status = 1;
+      break;
     }
   }
+  match.clear_progress();
   slot.shutdown();
+  if (status == 0 && g_stop) {
+    error = "interrupted";
+    status = 130;
+  }
+  if (status) std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
+  return status;
+}
+
+bool write_all(int fd, const std::string& s) {
+  size_t off = 0;
+  while (off < s.size()) {
+    ssize_t n = write(fd, s.data() + off, s.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    off += static_cast<size_t>(n);
+  }
   return true;
 }
 
-int run_workers(const Options& opt, int workers, LogFile& log, Reporter& rep) {
+// A worker: plays the games it is sent ("job PAIR GAME ATTEMPT" lines)
+// until its input ends, and reports each one.
+[[noreturn]] void worker_main(const Options& opt, const Match& match, int slot_index, int jobs_fd, int report_fd,
+                              LogFile& log) {
+  Slot slot(slot_index, opt.settings, opt.engines, opt.dir + "/slot" + std::to_string(slot_index + 1),
+            log_fn(log, slot_index));
+  slot.stop_flag = &g_stop;
+  FILE* jobs = fdopen(jobs_fd, "r");
+  char line[256];
+  bool ok = true;
+  std::string error;
+  while (!g_stop && jobs && std::fgets(line, sizeof line, jobs)) {
+    long long pair = 0;
+    int game = 0, attempt = 0;
+    if (std::sscanf(line, "job %lld %d %d", &pair, &game, &attempt) != 3) continue;
+    GameRecord rec;
+    if (!slot.play(match.job_for({pair, game, attempt}), rec, error)) {
+      ok = false;
+      break;
+    }
+    if (!write_all(report_fd, serialize_record(rec))) break;
+  }
+  if (!ok) {
+    std::string msg = "fatal\t";
+    escape_into(msg, error);
+    write_all(report_fd, msg + "\n");
+  }
+  slot.shutdown();
+  _exit(ok ? 0 : 1);
+}
+
+int run_workers(const Options& opt, Match& match, int workers, LogFile& log) {
   struct Worker {
     pid_t pid;
-    int fd;
+    int jobs;    // to the worker, -1 once closed
+    int report;  // from the worker, -1 at its end
     std::string buf;
-    bool open;
+    bool busy;
   };
   std::vector<Worker> ws;
   std::string fatal;
   for (int k = 0; k < workers; ++k) {
-    int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) {
+    int to[2], from[2];
+    if (pipe2(to, O_CLOEXEC) != 0) {
       fatal = std::string("pipe: ") + std::strerror(errno);
+      break;
+    }
+    if (pipe2(from, O_CLOEXEC) != 0) {
+      fatal = std::string("pipe: ") + std::strerror(errno);
+      close(to[0]);
+      close(to[1]);
       break;
     }
     std::fflush(stdout);
@@ -301,47 +403,51 @@ int run_workers(const Options& opt, int workers, LogFile& log, Reporter& rep) {
     const pid_t pid = fork();
     if (pid < 0) {
       fatal = std::string("fork: ") + std::strerror(errno);
-      close(p[0]);
-      close(p[1]);
+      for (int fd : {to[0], to[1], from[0], from[1]}) close(fd);
       break;
     }
     if (pid == 0) {
-      close(p[0]);
-      for (const Worker& w : ws) close(w.fd);
-      auto send = [&](const std::string& s) {
-        size_t off = 0;
-        while (off < s.size()) {
-          ssize_t n = write(p[1], s.data() + off, s.size() - off);
-          if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) return;
-          off += static_cast<size_t>(n);
-        }
-      };
-      std::string error;
-      const bool ok = play_rounds(opt, k, k + 1, workers, log,
-                                  [&](const GameRecord& r) { send(serialize_record(r)); }, nullptr, error);
-      if (!ok) {
-        std::string msg = "fatal\t";
-        escape_into(msg, error);
-        send(msg + "\n");
+      close(to[1]);
+      close(from[0]);
+      for (const Worker& w : ws) {
+        if (w.jobs >= 0) close(w.jobs);
+        if (w.report >= 0) close(w.report);
       }
-      close(p[1]);
-      _exit(ok ? 0 : 1);
+      worker_main(opt, match, k, to[0], from[1], log);
     }
-    close(p[1]);
-    ws.push_back({pid, p[0], "", true});
+    close(to[0]);
+    close(from[1]);
+    ws.push_back({pid, to[1], from[0], "", false});
   }
   bool stopping = !fatal.empty();
   for (;;) {
     if ((g_stop || !fatal.empty()) && !stopping) {
       stopping = true;
+      match.schedule().stop();
       for (const Worker& w : ws) kill(w.pid, SIGTERM);
+    }
+    // Hand out games; a worker with nothing more to come is let go.
+    for (Worker& w : ws) {
+      if (w.busy || w.jobs < 0) continue;
+      Job job;
+      if (!stopping && match.schedule().next(job)) {
+        const std::string line = "job " + std::to_string(job.pair) + " " + std::to_string(job.game) + " " +
+                                 std::to_string(job.attempt) + "\n";
+        if (write_all(w.jobs, line)) {
+          w.busy = true;
+          continue;
+        }
+      }
+      if (stopping || match.schedule().finished() || match.schedule().stopped()) {
+        close(w.jobs);
+        w.jobs = -1;
+      }
     }
     std::vector<pollfd> fds;
     std::vector<size_t> idx;
     for (size_t i = 0; i < ws.size(); ++i)
-      if (ws[i].open) {
-        fds.push_back({ws[i].fd, POLLIN, 0});
+      if (ws[i].report >= 0) {
+        fds.push_back({ws[i].report, POLLIN, 0});
         idx.push_back(i);
       }
     if (fds.empty()) break;
@@ -350,11 +456,15 @@ int run_workers(const Options& opt, int workers, LogFile& log, Reporter& rep) {
       if (!fds[j].revents) continue;
       Worker& w = ws[idx[j]];
       char buf[65536];
-      ssize_t n = read(w.fd, buf, sizeof buf);
+      ssize_t n = read(w.report, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        w.open = false;
-        close(w.fd);
+        close(w.report);
+        w.report = -1;
+        if (w.jobs >= 0) close(w.jobs);
+        w.jobs = -1;
+        // Its game would never come back: the match cannot end well.
+        if (w.busy && fatal.empty() && !g_stop) fatal = "a worker ended during a game";
         continue;
       }
       w.buf.append(buf, static_cast<size_t>(n));
@@ -369,10 +479,13 @@ int run_workers(const Options& opt, int workers, LogFile& log, Reporter& rep) {
         size_t end = w.buf.find("\nend\n");
         if (end == std::string::npos) break;
         GameRecord rec;
-        if (deserialize_record(w.buf.substr(0, end + 5), rec))
-          rep.game(rec);
-        else if (fatal.empty())
-          fatal = "a worker sent a game record that cannot be read";
+        std::string error;
+        if (!deserialize_record(w.buf.substr(0, end + 5), rec)) {
+          if (fatal.empty()) fatal = "a worker sent a game record that cannot be read";
+        } else if (!match.game_done(rec, error) && fatal.empty()) {
+          fatal = error;
+        }
+        w.busy = false;
         w.buf.erase(0, end + 5);
       }
     }
@@ -385,290 +498,135 @@ int run_workers(const Options& opt, int workers, LogFile& log, Reporter& rep) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) all_ok = false;
   }
   if (!fatal.empty() || g_stop || !all_ok) {
-    std::fprintf(stderr, "bughouse-match: %s\n", fatal.empty() ? (g_stop ? "interrupted" : "a worker failed") : fatal.c_str());
-    return g_stop ? 130 : 1;
+    std::fprintf(stderr, "bughouse-match: %s\n",
+                 fatal.empty() ? (g_stop ? "interrupted" : "a worker failed") : fatal.c_str());
+    return fatal.empty() && g_stop ? 130 : 1;
   }
   return 0;
 }
 
-}  // namespace
-
-const char* usage_text() {
-  return "usage: bughouse-match [options]\n"
-         "  --engine CMD         an engine's command line (up to four times, engines 1 to 4;\n"
-         "                       1 and 2 are partners, 3 and 4 are partners); default: the\n"
-         "                       quarlo program beside bughouse-match\n"
-         "  --games N            games to play (default 2); colours change every game\n"
-         "  --tc BASE[+INC]      base time in minutes or M:SS, increment in seconds (default 2+0)\n"
-         "  --seed N             seed of the runner's random choices (default: the time)\n"
-         "  --random-plies N     quiet random opening plies on each board (default 0)\n"
-         "  --concurrency N      games played at the same time (default 1)\n"
-         "  --ponder             let the engines ponder (default: \"easy\" is sent)\n"
-         "  --mate-rule RULE     engine: mate when the side in check has no legal move with\n"
-         "                       its hand (default); server: a check that a drop could block\n"
-         "                       is no mate\n"
-         "  --max-moves N        moves per board before a draw is adjudicated (default 200)\n"
-         "  --timeout S          seconds an engine on move may stay silent (default 30 plus\n"
-         "                       a tenth of the base time plus twice the increment)\n"
-         "  --feature-timeout S  seconds to wait for an engine's features (default 5)\n"
-         "  --dir DIR            engines' working directories: DIR/slotK/engineN\n"
-         "                       (default bughouse-match.d)\n"
-         "  --pgn FILE           bughouse PGN of the games, appended (default match.pgn)\n"
-         "  --log FILE           every line to and from the engines\n"
-         "  --event TEXT         Event tag of the PGN\n"
-         "  --check-pgn FILE     read a bughouse PGN file back and replay its games\n"
-         "  --help               this text\n";
+// "median 120 us, maximum 2.3 ms over 5300 moves"
+std::string relay_text(std::vector<int32_t> us) {
+  if (us.empty()) return "no moves";
+  std::sort(us.begin(), us.end());
+  auto t = [](int32_t v) { return v < 10000 ? std::to_string(v) + " us" : fmt("%.1f ms", v / 1000.0); };
+  return "median " + t(us[us.size() / 2]) + ", maximum " + t(us.back()) + " over " + std::to_string(us.size()) +
+         " moves";
 }
 
-bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
-  int engines = 0;
-  opt.settings.seed = static_cast<uint64_t>(std::time(nullptr));
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    long long n = 0;
-    double secs = 0;
-    auto bad = [&](const char* what) {
-      error = what;
-      return false;
-    };
-    if (a == "--help" || a == "-h") {
-      opt.help = true;
-    } else if (a == "--ponder") {
-      opt.settings.ponder = true;
-    } else if (a == "--engine") {
-      const char* v = value();
-      if (!v) return false;
-      if (engines >= SEATS) {
-        error = "at most four engines";
-        return false;
-      }
-      if (!split_command(v, opt.engines[engines], error)) return false;
-      ++engines;
-    } else if (a == "--games") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 1, 1000000, n)) return bad("--games needs a number from 1");
-      opt.games = static_cast<int>(n);
-    } else if (a == "--tc") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_tc(v, opt.settings.base_ms, opt.settings.inc_ms)) {
-        error = std::string("bad time control ") + v + " (minutes or M:SS, then +increment in seconds)";
-        return false;
-      }
-    } else if (a == "--seed") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 0, (1LL << 62), n)) return bad("--seed needs a number");
-      opt.settings.seed = static_cast<uint64_t>(n);
-      opt.seed_given = true;
-    } else if (a == "--random-plies") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 0, 40, n)) return bad("--random-plies needs 0 to 40");
-      opt.settings.random_plies = static_cast<int>(n);
-    } else if (a == "--concurrency") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 1, 64, n)) return bad("--concurrency needs 1 to 64");
-      opt.concurrency = static_cast<int>(n);
-    } else if (a == "--mate-rule") {
-      const char* v = value();
-      if (!v) return false;
-      if (std::strcmp(v, "engine") == 0) opt.settings.mate_rule = MateRule::engine;
-      else if (std::strcmp(v, "server") == 0) opt.settings.mate_rule = MateRule::server;
-      else {
-        error = "--mate-rule is engine or server";
-        return false;
-      }
-    } else if (a == "--max-moves") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 1, 100000, n)) return bad("--max-moves needs a number from 1");
-      opt.settings.max_moves = static_cast<int>(n);
-    } else if (a == "--timeout") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_seconds(v, 0.1, 86400, secs)) return bad("--timeout needs seconds");
-      opt.settings.timeout_ms = static_cast<int64_t>(secs * 1000);
-      opt.timeout_given = true;
-    } else if (a == "--feature-timeout") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_seconds(v, 0, 3600, secs)) return bad("--feature-timeout needs seconds");
-      opt.settings.feature_timeout_ms = static_cast<int64_t>(secs * 1000);
-    } else if (a == "--dir" || a == "--pgn" || a == "--log" || a == "--check-pgn" || a == "--event") {
-      const char* v = value();
-      if (!v) return false;
-      if (!*v) {
-        error = a + " needs a value";
-        return false;
-      }
-      if (a == "--dir") opt.dir = v;
-      else if (a == "--pgn") opt.pgn = v;
-      else if (a == "--log") opt.log = v;
-      else if (a == "--check-pgn") opt.check_pgn = v;
-      else opt.event = v;
-    } else {
-      error = "unknown option " + a;
-      return false;
-    }
-  }
-  if (!opt.timeout_given)
-    opt.settings.timeout_ms = 30000 + opt.settings.base_ms / 10 + 2 * opt.settings.inc_ms;
-  // Engines not given are Quarlo, from beside this program.
-  const std::string quarlo = program_directory() + "/quarlo";
-  for (int i = engines; i < SEATS; ++i) opt.engines[i] = {quarlo};
-  for (auto& e : opt.engines)
-    if (e[0].find('/') != std::string::npos) e[0] = absolute_path(e[0]);
-  return true;
-}
-
-std::string serialize_record(const GameRecord& r) {
-  std::string s = "game\t" + std::to_string(r.round) + "\t";
-  escape_into(s, r.date);
-  s += "\t";
-  escape_into(s, r.time);
-  s += "\t" + std::to_string(static_cast<int>(r.outcome)) + "\t" + std::to_string(static_cast<int>(r.ending)) + "\t";
-  escape_into(s, r.reason);
-  s += "\t" + std::to_string(r.plies[0]) + "\t" + std::to_string(r.plies[1]) + "\t" + std::to_string(r.base_ms) +
-       "\t" + std::to_string(r.inc_ms) + "\t" + std::to_string(r.duration_ms) + "\t" +
-       std::to_string(r.runner_cpu_us) + "\n";
-  for (int seat = 0; seat < SEATS; ++seat) {
-    s += "seat\t" + std::to_string(r.engine_of_seat[seat]) + "\t";
-    escape_into(s, r.names[seat]);
-    s += "\n";
-  }
-  for (const MoveRecord& m : r.moves) {
-    s += "move\t" + std::to_string(m.board) + "\t" + std::to_string(m.side) + "\t" + std::to_string(m.number) + "\t" +
-         std::to_string(m.clock_ms) + "\t" + std::to_string(m.at_ms) + "\t";
-    escape_into(s, m.san);
-    s += "\n";
-  }
-  return s + "end\n";
-}
-
-bool deserialize_record(const std::string& text, GameRecord& r) {
-  std::istringstream in(text);
-  std::string line;
-  int seat = 0;
-  bool head = false, end = false;
-  auto num = [](const std::string& t, long long& v) { return read_int(t.c_str(), -(1LL << 62), 1LL << 62, v); };
-  while (std::getline(in, line)) {
-    const std::vector<std::string> f = split_tabs(line);
-    long long v[8];
-    if (f[0] == "game" && f.size() == 13) {
-      if (!num(f[1], v[0]) || !num(f[4], v[1]) || !num(f[5], v[2]) || !num(f[7], v[3]) || !num(f[8], v[4]))
-        return false;
-      if (v[1] < 0 || v[1] > 3 || v[2] < 0 || v[2] >= ENDINGS) return false;
-      r.round = static_cast<int>(v[0]);
-      r.date = f[2];
-      r.time = f[3];
-      r.outcome = static_cast<Outcome>(v[1]);
-      r.ending = static_cast<Ending>(v[2]);
-      r.reason = f[6];
-      r.plies = {static_cast<int>(v[3]), static_cast<int>(v[4])};
-      if (!num(f[9], v[5]) || !num(f[10], v[6]) || !num(f[11], v[7])) return false;
-      r.base_ms = v[5];
-      r.inc_ms = v[6];
-      r.duration_ms = v[7];
-      if (!num(f[12], v[0])) return false;
-      r.runner_cpu_us = v[0];
-      head = true;
-    } else if (f[0] == "seat" && f.size() == 3 && seat < SEATS) {
-      if (!num(f[1], v[0])) return false;
-      r.engine_of_seat[seat] = static_cast<int>(v[0]);
-      r.names[seat++] = f[2];
-    } else if (f[0] == "move" && f.size() == 7) {
-      MoveRecord m;
-      for (int k = 0; k < 5; ++k)
-        if (!num(f[1 + k], v[k])) return false;
-      if (v[0] < 0 || v[0] > 1 || v[1] < 0 || v[1] > 1) return false;
-      m.board = static_cast<int>(v[0]);
-      m.side = static_cast<int>(v[1]);
-      m.number = static_cast<int>(v[2]);
-      m.clock_ms = v[3];
-      m.at_ms = v[4];
-      m.san = f[6];
-      r.moves.push_back(m);
-    } else if (f[0] == "end") {
-      end = true;
-    } else {
-      return false;
-    }
-  }
-  return head && end && seat == SEATS;
-}
-
-int run_match(const Options& opt) {
-  install_signals();
-  position_code_init();
-  std::string error;
-  for (const auto& e : opt.engines) {
-    if (e[0].find('/') != std::string::npos && access(e[0].c_str(), X_OK) != 0) {
-      std::fprintf(stderr, "bughouse-match: cannot run %s: %s\n", e[0].c_str(), std::strerror(errno));
-      return 1;
-    }
-  }
-  if (!make_directories(opt.dir, error)) {
-    std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
-    return 1;
-  }
-  FILE* pgn = std::fopen(opt.pgn.c_str(), "a");
-  if (!pgn) {
-    std::fprintf(stderr, "bughouse-match: cannot write %s: %s\n", opt.pgn.c_str(), std::strerror(errno));
-    return 1;
-  }
-  LogFile log;
-  if (!log.open(opt.log, error)) {
-    std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
-    std::fclose(pgn);
-    return 1;
-  }
-  const int workers = std::min(opt.concurrency, opt.games);
-  say("bughouse-match: " + std::to_string(opt.games) + (opt.games == 1 ? " game" : " games") + " at " +
-      level_command(opt.settings.base_ms, opt.settings.inc_ms).substr(6) + " (level), seed " +
-      std::to_string(opt.settings.seed) + ", concurrency " + std::to_string(workers));
-  for (int i = 0; i < SEATS; ++i) {
-    std::string cmd;
-    for (const std::string& w : opt.engines[i]) cmd += (cmd.empty() ? "" : " ") + w;
-    say("Engine " + std::to_string(i + 1) + ": " + cmd);
-  }
-  Reporter rep{opt, pgn, {}, false};
-  const int64_t start = now_ms();
-  int status = 0;
-  if (workers <= 1) {
-    const bool tty = isatty(2);
-    const bool ok = play_rounds(
-        opt, 0, 1, 1, log, [&](const GameRecord& r) { rep.game(r); },
-        tty ? std::function<void(const std::string&)>([&](const std::string& t) { rep.progress(t); }) : nullptr,
-        error);
-    rep.clear_progress();
-    if (!ok) {
-      std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
-      status = g_stop ? 130 : 1;
-    }
-  } else {
-    status = run_workers(opt, workers, log, rep);
-  }
-  std::fclose(pgn);
-  const Tally& t = rep.tally;
-  if (t.games > 0) {
-    say("Match: " + std::to_string(t.games) + (t.games == 1 ? " game" : " games") + ", engines 1+2 " + fmt("%.1f", t.points[0]) + " - " +
-        fmt("%.1f", t.points[1]) + " engines 3+4");
-    print_table(t);
-    const double minutes = (now_ms() - start) / 60000.0;
+void print_summary(const Options& opt, const Tally& t, const Counts& c, long long planned, double minutes,
+                   const std::vector<int32_t>& relay_us = {}) {
+  if (t.games == 0 && c.pairs() == 0) return;
+  say("Match: " + std::to_string(t.games) + (t.games == 1 ? " game" : " games") + ", engines 1+2 " +
+      fmt("%.1f", t.points[0]) + " - " + fmt("%.1f", t.points[1]) + " engines 3+4");
+  print_table(t);
+  say(stats_line(c, planned));
+  if (opt.sprt.on) say(sprt_line(opt.sprt, c));
+  if (minutes >= 0)
     say("Speed: " + fmt("%.2f", t.games / (minutes > 0 ? minutes : 1e-9)) + " games per minute; runner " +
         fmt("%.1f", t.moves ? static_cast<double>(t.runner_cpu_us) / static_cast<double>(t.moves) : 0.0) +
         " us of processor time per move over " + std::to_string(t.moves) + " moves");
+  if (!relay_us.empty()) say("Relay: from reading a move to writing it to the opponent, " + relay_text(relay_us));
+}
+
+}  // namespace
+
+int run_match(const Options& opt_in) {
+  install_signals();
+  position_code_init();
+  Options opt = opt_in;
+  std::string error;
+  auto fail = [](const std::string& what) {
+    std::fprintf(stderr, "bughouse-match: %s\n", what.c_str());
+    return 1;
+  };
+  OpeningFile openings;
+  if (!opt.openings.empty()) {
+    if (!load_openings(opt.openings, opt.opening_plies, openings, error)) return fail(error);
+    if (opt.opening_start > static_cast<int>(openings.openings.size()))
+      return fail("--opening-start " + std::to_string(opt.opening_start) + ": " + opt.openings + " holds " +
+                  std::to_string(openings.openings.size()) + " openings");
+    opt.settings.needs_setboard = openings.setup;
+  } else if (opt.opening_start != 1) {
+    return fail("--opening-start needs --openings");
   }
+  for (const auto& e : opt.engines) {
+    if (e.argv[0].find('/') != std::string::npos && access(e.argv[0].c_str(), X_OK) != 0)
+      return fail("cannot run " + e.argv[0] + ": " + std::strerror(errno));
+  }
+  const std::string state_path = state_path_for(opt.pgn);
+  MatchState saved;
+  if (opt.resume) {
+    if (!read_state(state_path, saved, error)) return fail("--resume: " + error);
+    // A seed that was not given is the saved one.
+    if (!opt.seed_given)
+      if (const std::string* s = saved.setting("seed")) opt.settings.seed = std::strtoull(s->c_str(), nullptr, 10);
+    const std::string differs = compare_settings(saved, settings_state(opt, openings.hash), {});
+    if (!differs.empty()) return fail("--resume: " + state_path + ": " + differs);
+    struct stat st;
+    if (stat(opt.pgn.c_str(), &st) != 0 || st.st_size < saved.pgn_length)
+      return fail("--resume: " + opt.pgn + " is shorter than its state says (" + std::to_string(saved.pgn_length) +
+                  " bytes)");
+    // Whatever was written after the last recorded game is cut away.
+    if (truncate(opt.pgn.c_str(), saved.pgn_length) != 0)
+      return fail("--resume: cannot cut " + opt.pgn + ": " + std::strerror(errno));
+  }
+  OpeningPlan plan(static_cast<int>(openings.openings.size()), opt.opening_random, opt.opening_start,
+                   opt.settings.seed);
+  if (!make_directories(opt.dir, error)) return fail(error);
+  FILE* pgn = std::fopen(opt.pgn.c_str(), "a");
+  if (!pgn) return fail("cannot write " + opt.pgn + ": " + std::strerror(errno));
+  std::fseek(pgn, 0, SEEK_END);
+  LogFile log;
+  if (!log.open(opt.log, error)) {
+    std::fclose(pgn);
+    return fail(error);
+  }
+  Match match(opt, openings, plan, pgn);
+  match.set_pgn_length(std::ftell(pgn));
+  if (opt.resume) match.restore(saved);
+  if (!match.save(error)) {
+    std::fclose(pgn);
+    return fail(error);
+  }
+  report::MatchReport html(opt.html, opt.event, opt.engines, opt.settings.base_ms, opt.settings.inc_ms);
+  if (!opt.html.empty()) {
+    html.set_sprt(opt.sprt);
+    html.set_counts(match.counts());
+    // A resumed match's report begins with the games played before.
+    if (opt.resume) html.add_recorded_games(opt.pgn);
+    if (!html.begin(error)) {
+      std::fclose(pgn);
+      return fail(error);
+    }
+    match.set_report(&html);
+  }
+
+  const long long planned = match.schedule().planned();
+  const int workers = static_cast<int>(std::min<long long>(opt.concurrency, std::max<long long>(1, 2 * planned)));
+  say("bughouse-match: " + std::to_string(opt.games) + " games (" + std::to_string(opt.games / 2) + " pairs" +
+      (opt.games_rounded ? ", rounded up to whole pairs" : "") + ") at " +
+      level_command(opt.settings.base_ms, opt.settings.inc_ms).substr(6) + " (level), seed " +
+      std::to_string(opt.settings.seed) + ", concurrency " + std::to_string(workers));
+  if (opt.shard.on)
+    say("Shard " + std::to_string(opt.shard.index) + "/" + std::to_string(opt.shard.count) + ": " +
+        std::to_string(planned) + " pairs (numbers " + std::to_string(opt.shard.index) + ", " +
+        std::to_string(opt.shard.index + opt.shard.count) + ", ...)");
+  if (!opt.openings.empty())
+    say("Openings: " + opt.openings + ", " + std::to_string(openings.openings.size()) +
+        (openings.setup ? " positions" : " games, " + std::to_string(opt.opening_plies) + " plies per board") +
+        ", " + (opt.opening_random ? "random" : "sequential") + " order from " + std::to_string(opt.opening_start));
+  for (int i = 0; i < SEATS; ++i) say("Engine " + std::to_string(i + 1) + ": " + opt.engines[i].text());
+  if (opt.resume)
+    say("Resuming: " + std::to_string(match.schedule().completed()) + " pairs counted, " +
+        std::to_string(match.schedule().halves().size()) + " half played" +
+        (match.decision().empty() ? std::string() : ", the test had accepted " + match.decision()));
+
+  const int64_t start = now_ms();
+  const int status = workers <= 1 ? run_in_process(opt, match, log) : run_workers(opt, match, workers, log);
+  std::fclose(pgn);
+  if (!opt.html.empty() && !html.finish(error)) std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
+  print_summary(opt, match.tally(), match.counts(), planned, (now_ms() - start) / 60000.0, match.relay_us());
   return status;
 }
 
@@ -687,12 +645,54 @@ int check_pgn_file(const std::string& path) {
   for (size_t g = 0; g < games.size(); ++g) {
     moves += static_cast<long long>(games[g].moves.size());
     const std::string e = replay_game(games[g]);
-    if (!e.empty()) errors.push_back("game " + std::to_string(g + 1) + ": " + e);
+    if (!e.empty()) errors.push_back("game " + std::to_string(g + 1) + " (line " + std::to_string(games[g].line) + "): " + e);
   }
   for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", path.c_str(), e.c_str());
   say(path + ": " + std::to_string(games.size()) + " games, " + std::to_string(moves) + " moves, " +
       (errors.empty() ? std::string("all legal") : std::to_string(errors.size()) + " errors"));
   return errors.empty() ? 0 : 1;
+}
+
+int merge_states(const Options& opt) {
+  std::vector<MatchState> states(opt.merge.size());
+  std::string error;
+  for (size_t i = 0; i < opt.merge.size(); ++i) {
+    if (!read_state(opt.merge[i], states[i], error)) {
+      std::fprintf(stderr, "bughouse-match: --merge: %s\n", error.c_str());
+      return 1;
+    }
+    const std::string differs = compare_settings(states[0], states[i], {"shard"});
+    if (!differs.empty()) {
+      std::fprintf(stderr, "bughouse-match: --merge: %s and %s differ: %s\n", opt.merge[0].c_str(),
+                   opt.merge[i].c_str(), differs.c_str());
+      return 1;
+    }
+    for (size_t j = 0; j < i; ++j)
+      if (*states[j].setting("shard") == *states[i].setting("shard")) {
+        std::fprintf(stderr, "bughouse-match: --merge: %s and %s are the same shard (%s)\n", opt.merge[j].c_str(),
+                     opt.merge[i].c_str(), states[i].setting("shard")->c_str());
+        return 1;
+      }
+  }
+  Counts counts;
+  Tally tally;
+  long long pairs_done = 0;
+  for (const MatchState& s : states) {
+    counts.add(s.counts);
+    tally.add(s.tally);
+    pairs_done += static_cast<long long>(s.done.size());
+  }
+  Options shown = opt;
+  if (const std::string* sprt = states[0].setting("sprt"); sprt && !sprt->empty()) {
+    shown.sprt.on = true;
+    std::sscanf(sprt->c_str(), "elo0=%lf elo1=%lf alpha=%lf beta=%lf", &shown.sprt.elo0, &shown.sprt.elo1,
+                &shown.sprt.alpha, &shown.sprt.beta);
+  }
+  const std::string* games = states[0].setting("games");
+  say("Merged " + std::to_string(states.size()) + (states.size() == 1 ? " state: " : " states: ") +
+      std::to_string(pairs_done) + " pairs counted of " + (games ? std::to_string(std::atoll(games->c_str()) / 2) : "?"));
+  print_summary(shown, tally, counts, games ? std::atoll(games->c_str()) / 2 : 0, -1);
+  return 0;
 }
 
 }  // namespace quarlo::match

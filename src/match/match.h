@@ -1,17 +1,23 @@
-// The match: options, the slots that play the games (one in this process,
-// or one forked worker per slot), the score and the output.
+// The match: its options, the slots that play the games (one in this
+// process, or one forked worker per slot), handing out the games of the
+// pairs, the score, the statistics and the saved state.
 #pragma once
 #include <array>
 #include <string>
 #include <vector>
 
+#include "match/engine_settings.h"
 #include "match/game.h"
+#include "match/schedule.h"
+#include "match/state.h"
+#include "match/stats.h"
 
 namespace quarlo::match {
 
 struct Options {
-  std::array<std::vector<std::string>, SEATS> engines;  // argument vectors, engine 1 to 4
-  int games = 2;
+  std::array<EngineSpec, SEATS> engines;  // engine 1 to 4 with their settings
+  int games = 2;  // always even: a pair is two games
+  bool games_rounded = false;
   GameSettings settings;
   bool timeout_given = false;
   bool seed_given = false;
@@ -21,6 +27,19 @@ struct Options {
   std::string log;
   std::string check_pgn;  // only read this file back and check it
   std::string event = "Bughouse match";
+  std::string html;                 // the match report, rewritten after every game
+  std::string from_pgn;             // make the report from this PGN instead of playing
+  std::vector<std::string> replay;  // PGN, game, ply: print both boards at that ply
+  std::string openings;   // file, or empty for the standard start
+  int opening_plies = 8;
+  bool opening_random = false;
+  int opening_start = 1;
+  Sprt sprt;
+  bool resume = false;
+  ShardSpec shard;
+  std::vector<std::string> merge;  // only add up these states
+  bool check_engine = false;       // only run the engine check on check_engine_spec
+  EngineSpec check_engine_spec;
   bool help = false;
 };
 
@@ -28,13 +47,14 @@ struct Options {
 bool parse_options(int argc, char** argv, Options& opt, std::string& error);
 const char* usage_text();
 
+// The settings that change the games, as the state keeps them.
+MatchState settings_state(const Options& opt, const std::string& openings_hash);
+
 // Runs the match; the exit status of the program.
 int run_match(const Options& opt);
 // Reads a PGN file back and replays every game; the exit status.
 int check_pgn_file(const std::string& path);
-
-// A game record as lines of text (for the workers' reports) and back.
-std::string serialize_record(const GameRecord& rec);
-bool deserialize_record(const std::string& text, GameRecord& rec);
+// Adds up the states of a match's shards and prints the statistics.
+int merge_states(const Options& opt);
 
 }  // namespace quarlo::match

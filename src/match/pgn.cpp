@@ -5,21 +5,12 @@
 #include <cstdlib>
 
 #include "match/bughouse.h"
+#include "match/openings.h"
 #include "match/san.h"
 
 namespace quarlo::match {
 
 namespace {
-
-std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-    out += c;
-  }
-  return out + "\"";
-}
 
 // Comment text cannot hold a closing brace.
 std::string comment_text(const std::string& s) {
@@ -43,22 +34,70 @@ std::string braced(const std::string& s) {
 
 bool is_result_token(const std::string& t) { return t == "1-0" || t == "0-1" || t == "1/2-1/2" || t == "*"; }
 
+// A partner's line in a comment: the only brace it cannot hold is "}".
+std::string tell_comment(const PartnerTell& t) {
+  std::string text;
+  for (char c : t.text) text += c == '}' ? ')' : static_cast<unsigned char>(c) < 32 ? ' ' : c;
+  const int64_t ms = t.clock_ms < 0 ? 0 : t.clock_ms;
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%lld.%lld", static_cast<long long>(ms / 1000),
+                static_cast<long long>(ms / 100 % 10));
+  return braced(std::string("ptell ") + SEAT_NAME[t.seat] + " " + clock + ": " + text);
+}
+
+// "ptell WhiteA 117.3: text" back into a tell; false for other comments.
+bool read_tell(const std::string& comment, size_t after, PartnerTell& t) {
+  if (comment.rfind("ptell ", 0) != 0) return false;
+  const size_t sp = comment.find(' ', 6);
+  if (sp == std::string::npos) return false;
+  const std::string seat = comment.substr(6, sp - 6);
+  int which = -1;
+  for (int k = 0; k < SEATS; ++k)
+    if (seat == SEAT_NAME[k]) which = k;
+  const size_t colon = comment.find(": ", sp + 1);
+  if (which < 0 || colon == std::string::npos) return false;
+  const std::string clock = comment.substr(sp + 1, colon - sp - 1);
+  char* stop = nullptr;
+  const double secs = std::strtod(clock.c_str(), &stop);
+  if (clock.empty() || *stop || !(secs >= 0)) return false;
+  t.after = after;
+  t.seat = which;
+  t.clock_ms = static_cast<int64_t>(secs * 1000 + 0.5);
+  t.text = comment.substr(colon + 2);
+  return true;
+}
+
 }  // namespace
+
+std::string pgn_quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+    out += c;
+  }
+  return out + "\"";
+}
 
 std::string game_pgn(const GameRecord& rec, const std::string& event) {
   std::string out;
-  auto tag = [&](const char* key, const std::string& value) { out += std::string("[") + key + " " + quoted(value) + "]\n"; };
+  auto tag = [&](const char* key, const std::string& value) { out += std::string("[") + key + " " + pgn_quoted(value) + "]\n"; };
   tag("Event", event);
   tag("Site", "bughouse-match");
   tag("Date", rec.date);
   tag("Time", rec.time);
-  tag("Round", std::to_string(rec.round));
+  tag("Round", rec.round_text());
   for (int seat = 0; seat < SEATS; ++seat) tag(SEAT_NAME[seat], rec.names[seat]);
   tag("TimeControl", std::to_string(rec.base_ms / 1000) + "+" + std::to_string(rec.inc_ms / 1000));
   tag("Variant", "bughouse");
   const std::string result = board_result(rec.outcome, BOARD_A);
   tag("Result", result);
   tag("Termination", ending_name(rec.ending));
+  if (!rec.fen[0].empty()) {
+    tag("SetUp", "1");
+    tag("FEN", rec.fen[0] + " | " + rec.fen[1]);
+  }
+  if (!rec.opening.empty()) tag("Opening", rec.opening);
   out += "\n";
 
   std::string line;
@@ -70,12 +109,20 @@ std::string game_pgn(const GameRecord& rec, const std::string& event) {
     if (!line.empty()) line += ' ';
     line += word;
   };
-  for (const MoveRecord& m : rec.moves) {
+  size_t tell = 0;
+  auto put_tells = [&](size_t after) {
+    for (; tell < rec.tells.size() && rec.tells[tell].after <= after; ++tell) put(tell_comment(rec.tells[tell]));
+  };
+  put_tells(0);
+  for (size_t k = 0; k < rec.moves.size(); ++k) {
+    const MoveRecord& m = rec.moves[k];
     const char board_letter = static_cast<char>((m.board == BOARD_A ? 'A' : 'B') + (m.side == BLACK ? 'a' - 'A' : 0));
     put(std::to_string(m.number) + board_letter + ".");
     put(m.san);
     put(braced(seconds_text(m.clock_ms)));
+    put_tells(k + 1);
   }
+  put_tells(rec.tells.empty() ? 0 : rec.tells.back().after);
   put(braced(comment_text(rec.reason)));
   put(result);
   out += line + "\n\n";
@@ -92,7 +139,18 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
   bool have_number = false;
   MoveRecord* last_move = nullptr;
   auto fail = [&](const std::string& what) {
-    errors.push_back("game " + std::to_string(games.size() + 1) + ": " + what);
+    errors.push_back("game " + std::to_string(games.size() + 1) + " (line " + std::to_string(game.line) + "): " + what);
+  };
+  size_t line_pos = 0;
+  int line_no = 1;
+  auto line_at = [&](size_t pos) {
+    for (; line_pos < pos && line_pos < n; ++line_pos)
+      if (text[line_pos] == '\n') ++line_no;
+    return line_no;
+  };
+  auto begin_game = [&](size_t pos) {
+    if (!in_game) game.line = line_at(pos);
+    in_game = true;
   };
   auto finish = [&]() {
     games.push_back(std::move(game));
@@ -125,9 +183,9 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
         if (end < n && text[end] == '"') ++end;
       }
       while (end < n && text[end] != ']' && text[end] != '\n') ++end;
+      begin_game(i);
       if (end >= n || text[end] != ']') fail("unterminated tag " + key);
       game.tags[key] = value;
-      in_game = true;
       i = end + 1;
       continue;
     }
@@ -138,7 +196,12 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
         break;
       }
       const std::string comment = text.substr(i + 1, end - i - 1);
-      if (last_move) {
+      PartnerTell tell;
+      if (read_tell(comment, game.moves.size(), tell)) {
+        begin_game(i);
+        game.tells.push_back(tell);
+        last_move = nullptr;
+      } else if (last_move) {
         char* stop = nullptr;
         const double secs = std::strtod(comment.c_str(), &stop);
         if (stop != comment.c_str()) last_move->clock_ms = static_cast<int64_t>(secs * 1000 + 0.5);
@@ -151,8 +214,8 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
     while (end < n && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '{' && text[end] != '[')
       ++end;
     const std::string token = text.substr(i, end - i);
+    begin_game(i);
     i = end;
-    in_game = true;
     last_move = nullptr;
     if (is_result_token(token)) {
       game.result = token;
@@ -191,8 +254,79 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
   return games;
 }
 
+bool setup_from_tags(const PgnGame& game, Bughouse& bh, std::array<std::string, 2>& fens, std::string& error) {
+  fens = {"", ""};
+  const auto setup = game.tags.find("SetUp");
+  const auto fen = game.tags.find("FEN");
+  if (setup == game.tags.end() || setup->second != "1" || fen == game.tags.end()) return true;
+  const size_t bar = fen->second.find('|');
+  if (bar == std::string::npos) {
+    error = "the FEN tag is FEN_A | FEN_B";
+    return false;
+  }
+  for (int b = 0; b < 2; ++b) {
+    BughouseFen f;
+    std::string why;
+    if (!parse_bughouse_fen(b == 0 ? fen->second.substr(0, bar) : fen->second.substr(bar + 1), f, why) ||
+        !setup_board(bh, b, f, why)) {
+      error = std::string("FEN of board ") + (b == 0 ? "A" : "B") + ": " + why;
+      return false;
+    }
+    fens[b] = f.text;
+  }
+  return true;
+}
+
+namespace {
+
+// Board A's result when the team of the given seat loses.
+std::string loss_of(int seat) { return team_of(seat) == 1 ? "0-1" : "1-0"; }
+
+std::string seat_text(int b, int side) { return SEAT_NAME[seat_of(b, side)]; }
+
+// How the boards end against what the tags say.
+std::string check_ending(const PgnGame& game, const Bughouse& bh) {
+  auto tag = [&](const char* key) {
+    const auto t = game.tags.find(key);
+    return t == game.tags.end() ? std::string() : t->second;
+  };
+  const std::string result = tag("Result").empty() ? game.result : tag("Result");
+  const std::string termination = tag("Termination");
+  // A mate that no drop could answer ends the game under every rule; one
+  // that a dropped piece could block ends it where the side's hand counts.
+  int mated_board = -1;
+  for (int b = 0; b < 2 && mated_board < 0; ++b)
+    if (bh.status(b, MateRule::server) == BoardStatus::checkmate) mated_board = b;
+  if (mated_board < 0 && termination == "checkmate")
+    for (int b = 0; b < 2 && mated_board < 0; ++b)
+      if (bh.status(b, MateRule::engine) == BoardStatus::checkmate) mated_board = b;
+  if (mated_board >= 0) {
+    const int side = bh.side_to_move(mated_board);
+    const std::string want = loss_of(seat_of(mated_board, side));
+    if (result != want)
+      return "Result " + result + " but " + seat_text(mated_board, side) + " is checkmated on board " +
+             (mated_board == BOARD_A ? "A" : "B") + " (" + want + ")";
+    if (!termination.empty() && termination != "checkmate")
+      return "Termination " + termination + " but " + seat_text(mated_board, side) + " is checkmated";
+    return "";
+  }
+  if (termination == "checkmate") return "Termination checkmate but neither board ends in a mate";
+  if (termination == "stalemate") {
+    bool stalemate = false;
+    for (int b = 0; b < 2; ++b) stalemate = stalemate || bh.status(b, MateRule::engine) == BoardStatus::stalemate;
+    if (!stalemate) return "Termination stalemate but neither board ends in a stalemate";
+    if (result != "1/2-1/2") return "Result " + result + " but the game ends in a stalemate (1/2-1/2)";
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string replay_game(const PgnGame& game) {
   Bughouse bh;
+  std::array<std::string, 2> fens;
+  std::string error;
+  if (!setup_from_tags(game, bh, fens, error)) return error;
   static Move legal[LEGAL_LIST_SIZE];
   int k = 0;
   for (const MoveRecord& m : game.moves) {
@@ -201,7 +335,7 @@ std::string replay_game(const PgnGame& game) {
                               (m.board == BOARD_A ? (m.side ? "a" : "A") : (m.side ? "b" : "B")) + ". " + m.san +
                               ")";
     if (bh.side_to_move(m.board) != m.side) return where + ": not that side's turn";
-    if (bh.plies(m.board) / 2 + 1 != m.number) return where + ": wrong move number";
+    if (bh.move_number(m.board) != m.number) return where + ": wrong move number";
     bh.load(m.board);
     const int n = legal_moves(legal);
     int index = -1;
@@ -212,7 +346,7 @@ std::string replay_game(const PgnGame& game) {
   auto t = game.tags.find("Result");
   if (t != game.tags.end() && t->second != game.result)
     return "Result tag " + t->second + " differs from the result " + game.result;
-  return "";
+  return check_ending(game, bh);
 }
 
 }  // namespace quarlo::match

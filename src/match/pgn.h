@@ -13,19 +13,31 @@
 namespace quarlo::match {
 
 std::string game_pgn(const GameRecord& rec, const std::string& event);
+// A tag value in quotes, with quotes and backslashes escaped.
+std::string pgn_quoted(const std::string& s);
 
 struct PgnGame {
+  int line = 0;  // where the game starts in the text, from 1
   std::map<std::string, std::string> tags;
   std::vector<MoveRecord> moves;  // clock_ms from the comments, -1 when absent
+  std::vector<PartnerTell> tells;  // {ptell SEAT CLOCK: TEXT} comments
   std::string result;             // the result token ending the move text
 };
+
+// Sets up both boards of bh from the game's SetUp and FEN tags ("FEN_A |
+// FEN_B"); fens receives the two texts, empty for the standard start.
+// False with a message for a FEN that cannot be played.
+bool setup_from_tags(const PgnGame& game, Bughouse& bh, std::array<std::string, 2>& fens, std::string& error);
 
 // Reads every game of a bughouse PGN text. Errors name the game and what
 // went wrong; reading goes on with the next game.
 std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>& errors);
 
 // Plays a game's moves on two boards with the referee's rules (move order,
-// turn, legality, hands). Returns an empty string when all is well.
+// turn, legality, hands) and compares the Result and Termination tags with
+// how the boards end: a final mate must match the result, and a game that
+// claims a mate (or a stalemate) must end in one. Returns an empty string
+// when all is well.
 std::string replay_game(const PgnGame& game);
 
 }  // namespace quarlo::match

@@ -10,8 +10,9 @@
 
 namespace quarlo::match {
 
-// Milliseconds on a clock that never jumps.
+// Milliseconds and microseconds on a clock that never jumps.
 int64_t now_ms();
+int64_t now_us();
 
 struct Child {
   pid_t pid = -1;

@@ -24,6 +24,13 @@ int64_t cpu_millis() {
 
 int64_t now_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
+void sleep_millis(int32_t ms) {
+  if (ms <= 0) return;
+  timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
 void ignore_sigint() { std::signal(SIGINT, SIG_IGN); }
 
 }  // namespace quarlo

@@ -16,6 +16,8 @@ int64_t centis_since(const WallTime& start);
 int64_t cpu_millis();
 // Current time in seconds (seeds the books' random choices).
 int64_t now_seconds();
+// Wait this many milliseconds.
+void sleep_millis(int32_t ms);
 // Ignore the interrupt signal (xboard sends SIGINT to some engines).
 void ignore_sigint();
 

@@ -22,10 +22,10 @@ enum GameState : int32_t {
   repetition_draw = 5,
 };
 
-// The win of the side that moved last, when the side to move is mated.
-inline GameState mated_side_to_move() { return pos.white_to_move ? black_mates : white_mates; }
-// The win of the side to move.
-inline GameState side_to_move_mates() { return pos.white_to_move ? white_mates : black_mates; }
+// The result when the side to move is mated.
+inline GameState mate_of_side_to_move() { return pos.white_to_move ? black_mates : white_mates; }
+// The result when the side to move mates.
+inline GameState mate_by_side_to_move() { return pos.white_to_move ? white_mates : black_mates; }
 
 extern GameState game_state;
 extern int32_t game_ply;

@@ -90,7 +90,7 @@ struct Position {
   // side's pieces without looking at the other's.
   uint64_t white_slots;
   int32_t board[BOARD_SQUARES];
-  // Times each square's piece has moved (castling rights).
+  // Per square, the board moves that left or reached it (castling rights).
   int32_t moved[BOARD_SQUARES];
   int32_t piece_list[PIECE_SLOTS];
   int32_t piece_index[BOARD_SQUARES];
@@ -131,8 +131,10 @@ void seed_random(uint32_t s);
 int32_t random_next();
 
 void init_zobrist();
-// Empty board, hands, ghosts and counters, White to move, keys of the empty
-// position; the piece lists match the empty board.
+// Empty the position: every square of the board empty, no move counted on
+// any square, empty piece lists and hands, material counters, en passant and
+// fifty-move counter at 0. The side to move, the kings' squares, the ghost
+// pieces and the keys are left to the caller.
 void clear_position();
 void init_game();
 void rebuild_piece_list();

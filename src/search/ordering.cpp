@@ -7,8 +7,8 @@
 #include "platform/output.h"
 #include "platform/trace.h"
 #include "position/notation.h"
+#include "search/iterate.h"
 #include "search/search.h"
-#include "search/think.h"
 
 namespace quarlo {
 

@@ -6,13 +6,18 @@
 
 namespace quarlo {
 
+int32_t move_now_requested = 0;
+
 int32_t poll_input() {
   // At the console the search is never interrupted.
   if (!search_input.xboard_on) return 0;
+  // A background search asked to move now stops, whatever follows the "?".
+  if (search_input.background_search && move_now_requested) return 1;
   if (!input_waiting()) return 0;
   const int c = input_peek();
   if (c == '?') {
     input_get();
+    move_now_requested = 1;
     return 1;
   }
   if (c == '.') {

@@ -8,4 +8,8 @@ namespace quarlo {
 // 1 when the search should stop now.
 int32_t poll_input();
 
+// Set when "?" has been read since think started: the engine was asked to
+// move now.
+extern int32_t move_now_requested;
+
 }  // namespace quarlo

@@ -7,9 +7,9 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "search/iterate.h"
 #include "search/ordering.h"
 #include "search/search.h"
-#include "search/think.h"
 #include "search/thinking.h"
 
 namespace quarlo {

@@ -14,10 +14,10 @@
 #include "position/material.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "search/iterate.h"
 #include "search/ordering.h"
 #include "search/poll.h"
 #include "search/qsearch.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 namespace quarlo {

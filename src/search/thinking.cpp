@@ -8,8 +8,8 @@
 #include "position/makemove.h"
 #include "position/movegen.h"
 #include "position/notation.h"
+#include "search/iterate.h"
 #include "search/search.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 namespace quarlo {

@@ -38,15 +38,6 @@ std::map<uint32_t, uint32_t> read_book(const char* path = BINBOOK_FILE) {
   return records;
 }
 
-std::string build_from(const std::string& pgn, const char* cache_answer) {
-  input_use_text((pgn + "\n" + cache_answer + "\n").c_str());
-  output_capture_begin();
-  build_binary_book();
-  std::string printed = output_capture_end();
-  input_use_fd();
-  return printed;
-}
-
 TEST(BookBuild, CountsPositionsOfTheFirstFortyPliesAndWeedsRareOnes) {
   engine_once();
   ScratchDir dir;

@@ -11,9 +11,10 @@
 #include "book_test_support.h"
 #include "driver/config.h"
 #include "driver/loop.h"
+#include "driver/think.h"
 #include "driver/xboard.h"
 #include "platform/input.h"
-#include "search/think.h"
+#include "search/iterate.h"
 #include "search/tt.h"
 
 using namespace quarlo;

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "book/binbook.h"
+#include "book/book_build.h"
 #include "driver/game_record.h"
+#include "platform/input.h"
+#include "platform/output.h"
 #include "position/notation.h"
 #include "support/engine.h"
 #include "support/files.h"
@@ -34,6 +37,17 @@ inline void play_game(std::initializer_list<const char*> moves, int engine_color
 inline uint32_t key_after(std::initializer_list<const char*> moves) {
   play_game(moves);
   return book_key(pos.hash, pos.white_to_move == 0);
+}
+
+// The "book" command on a PGN file, with the answer to the KeyCache
+// question; what it printed.
+inline std::string build_from(const std::string& pgn, const char* cache_answer) {
+  input_use_text((pgn + "\n" + cache_answer + "\n").c_str());
+  output_capture_begin();
+  build_binary_book();
+  std::string printed = output_capture_end();
+  input_use_fd();
+  return printed;
 }
 
 }  // namespace quarlo::testing_books

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "driver/think.h"
 #include "driver/xboard.h"
 #include "driver_support.h"
 #include "platform/input.h"
@@ -101,7 +102,8 @@ TEST(PartnerPlay, NoBackgroundSearchWhileEditing) {
 }
 
 TEST(PartnerPlay, ItsOwnDecisionToSitIsToldAndWaits) {
-  std::string out = run(script({"d", "st 1", MATED_NEXT, "holding [] [r]", "go", "ptell hi", "ptell go", "quit"}));
+  std::string out =
+      run(script({"d", "partner Pal", "st 1", MATED_NEXT, "holding [] [r]", "go", "ptell hi", "ptell go", "quit"}));
   const std::string told = "tellics ptell I'll have to sit...(dead)\n";
   // Told once after "go"; then it waits (the greeting comes without a
   // search); "go" from the partner makes it think, and sit, again.

@@ -163,7 +163,7 @@ TEST_F(Partner, SitGoAndThePartnersOwnSitting) {
     EXPECT_EQ(partner_sitting, c.partner_sits) << c.line;
     EXPECT_EQ(partner_dead, c.dead) << c.line;
   }
-  // Once the partner sits, only a new game clears it.
+  // Once the partner sits, only a new game clears it...
   say("ptell dead");
   say("ptell go");
   say("ptell sit");
@@ -173,6 +173,20 @@ TEST_F(Partner, SitGoAndThePartnersOwnSitting) {
   EXPECT_EQ(partner_sitting, 0);
   EXPECT_EQ(partner_dead, 0);
   EXPECT_EQ(sit_mode, 0);
+  // ...or the partner's word that it plays again, which gets no answer and
+  // leaves the engine's own sitting alone.
+  for (const char* word : {"ptell Ok, I'm moving.", "ptell ok, i'm moving"}) {
+    say("ptell dead");
+    sit_mode = 1;
+    EXPECT_EQ(say(word), "") << word;
+    EXPECT_EQ(partner_sitting, 0) << word;
+    EXPECT_EQ(partner_dead, 0) << word;
+    EXPECT_EQ(sit_mode, 1) << word;
+  }
+  // Other words that start with "ok" change nothing.
+  say("ptell dead");
+  EXPECT_EQ(say("ptell ok, i'm sitting"), "");
+  EXPECT_EQ(partner_dead, 1);
 }
 
 struct ComingCase {

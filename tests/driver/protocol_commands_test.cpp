@@ -53,6 +53,10 @@ TEST_F(Commands, LevelSetsTheControlAndClearsTheFixedTime) {
   say("level 60");  // missing numbers keep their values
   EXPECT_EQ(tc_moves, 60);
   EXPECT_EQ(tc_minutes, 2);
+  EXPECT_EQ(tc_seconds, 30);
+  say("level 0 3 0");  // a base in whole minutes has no seconds
+  EXPECT_EQ(tc_minutes, 3);
+  EXPECT_EQ(tc_seconds, 0);
   say("level 1 99999999999999999999 3");  // kept within range
   EXPECT_EQ(tc_minutes, INT32_MAX);
   say("st 99999999999");

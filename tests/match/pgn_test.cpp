@@ -7,6 +7,7 @@
 
 #include "match/match.h"
 #include "match/pgn.h"
+#include "match/record.h"
 #include "match/san.h"
 
 using namespace quarlo;
@@ -25,7 +26,8 @@ const std::pair<int, const char*> MOVES[] = {
 
 GameRecord sample_game() {
   GameRecord rec;
-  rec.round = 3;
+  rec.pair = 2;
+  rec.game = 1;
   rec.date = "2024.01.02";
   rec.time = "10:11:12";
   rec.engine_of_seat = {1, 3, 4, 2};
@@ -66,7 +68,7 @@ TEST(Pgn, WrittenGameReadsBackAndReplays) {
   ASSERT_EQ(games.size(), 2u);
   for (const PgnGame& g : games) {
     EXPECT_EQ(g.tags.at("BlackB"), "Fourth");
-    EXPECT_EQ(g.tags.at("Round"), "3");
+    EXPECT_EQ(g.tags.at("Round"), "3.1");
     EXPECT_EQ(g.result, "0-1");
     ASSERT_EQ(g.moves.size(), rec.moves.size());
     for (size_t i = 0; i < g.moves.size(); ++i) {
@@ -77,6 +79,44 @@ TEST(Pgn, WrittenGameReadsBackAndReplays) {
     }
     EXPECT_EQ(replay_game(g), "");
   }
+}
+
+// Partner tells stand at their place in the move order: before the first
+// move, between moves, after the last one.
+TEST(Pgn, PartnerTellsReadBackInPlace) {
+  GameRecord rec = sample_game();
+  rec.tells = {{0, 1, 120000, "hi"}, {3, 3, 117532, "sit}now"}, {3, 0, 118766, "go"},
+               {rec.moves.size(), 2, 1234, "good game"}};
+  const std::string text = game_pgn(rec, "x");
+  EXPECT_NE(text.find("{ptell BlackB 117.5: sit)now}"), std::string::npos) << text;
+  std::vector<std::string> errors;
+  const std::vector<PgnGame> games = read_pgn(text, errors);
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_TRUE(errors.empty());
+  ASSERT_EQ(games[0].tells.size(), rec.tells.size());
+  for (size_t i = 0; i < rec.tells.size(); ++i) {
+    EXPECT_EQ(games[0].tells[i].after, rec.tells[i].after) << i;
+    EXPECT_EQ(games[0].tells[i].seat, rec.tells[i].seat) << i;
+    EXPECT_EQ(games[0].tells[i].clock_ms / 100, rec.tells[i].clock_ms / 100) << i;
+  }
+  EXPECT_EQ(games[0].tells[1].text, "sit)now");
+  // The clocks stay with their moves.
+  for (size_t i = 0; i < rec.moves.size(); ++i) EXPECT_EQ(games[0].moves[i].clock_ms, rec.moves[i].clock_ms) << i;
+  EXPECT_EQ(replay_game(games[0]), "");
+
+  // Others' files: clocks without a blank, free comments, a comment that
+  // only looks like a tell.
+  const std::vector<PgnGame> other = read_pgn(
+      "[Event \"x\"]\n[Result \"*\"]\n\n1A. e4{179.984} {ptell nobody 1: x} 1a. e5 {a comment} 1B. d4 {ptell WhiteB 170: ok} *\n",
+      errors);
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_TRUE(errors.empty());
+  ASSERT_EQ(other[0].moves.size(), 3u);
+  EXPECT_EQ(other[0].moves[0].clock_ms, 179984);
+  EXPECT_EQ(other[0].moves[1].clock_ms, -1);
+  ASSERT_EQ(other[0].tells.size(), 1u);
+  EXPECT_EQ(other[0].tells[0].after, 3u);
+  EXPECT_EQ(other[0].tells[0].text, "ok");
 }
 
 TEST(Pgn, ReplayFindsBrokenOrder) {
@@ -99,6 +139,44 @@ TEST(Pgn, ReplayFindsBrokenOrder) {
     PgnGame copy = g;
     t.apply(copy);
     EXPECT_NE(replay_game(copy).find(t.expect), std::string::npos) << t.name << ": " << replay_game(copy);
+  }
+}
+
+// The result against how the boards end: an unanswerable mate (Scholar's
+// mate on A), a mate that a drop could block (Fool's mate on B), no mate.
+TEST(Pgn, ReplayComparesTheResultWithTheBoards) {
+  const std::string scholar = "1A. e4 1a. e5 2A. Bc4 2a. Nc6 3A. Qh5 3a. Nf6 4A. Qxf7# ";
+  const std::string fool = "1B. f3 1b. e5 2B. g4 2b. Qh4# ";
+  const struct {
+    const char* name;
+    std::string moves, result, termination;
+    const char* error;  // "" for none
+  } cases[] = {
+      {"mate as claimed", scholar, "1-0", "checkmate", ""},
+      {"mate, no termination", scholar, "1-0", "", ""},
+      {"mate, wrong winner", scholar, "0-1", "checkmate", "Result 0-1 but BlackA is checkmated on board A (1-0)"},
+      {"mate, a draw", scholar, "1/2-1/2", "", "Result 1/2-1/2 but BlackA is checkmated"},
+      {"mate, no result", scholar, "*", "", "Result * but BlackA is checkmated"},
+      {"mate, other termination", scholar, "1-0", "time", "Termination time but BlackA is checkmated"},
+      {"blockable mate as claimed", fool, "1-0", "checkmate", ""},
+      {"blockable mate, wrong winner", fool, "0-1", "checkmate", "Result 0-1 but WhiteB is checkmated on board B (1-0)"},
+      // Where a dropped piece could block, the game may go on under the
+      // server's rule: nothing to compare without the claim.
+      {"blockable mate, game went on", fool, "0-1", "time", ""},
+      {"no mate", "1A. e4 1a. e5 ", "1-0", "checkmate", "Termination checkmate but neither board ends in a mate"},
+      {"no stalemate", "1A. e4 1a. e5 ", "1/2-1/2", "stalemate", "neither board ends in a stalemate"},
+      {"no mate, a resignation", "1A. e4 1a. e5 ", "0-1", "resignation", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = "[Event \"x\"]\n[Result \"" + c.result + "\"]\n";
+    if (!c.termination.empty()) text += "[Termination \"" + c.termination + "\"]\n";
+    text += "\n" + c.moves + c.result + "\n";
+    std::vector<std::string> errors;
+    const std::vector<PgnGame> games = read_pgn(text, errors);
+    ASSERT_EQ(games.size(), 1u) << c.name;
+    const std::string e = replay_game(games[0]);
+    if (*c.error) EXPECT_NE(e.find(c.error), std::string::npos) << c.name << ": " << e;
+    else EXPECT_EQ(e, "") << c.name;
   }
 }
 

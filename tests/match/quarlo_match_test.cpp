@@ -19,7 +19,7 @@ TEST(QuarloMatch, ShortMatchRunsCleanAndItsPgnReplays) {
                             tmp.path(), 600000);
   ASSERT_EQ(r.status, 0) << r.output;
   int games = 0;
-  for (const std::string& line : split_lines(r.output)) {
+  for (const std::string& line : lines_of(r.output)) {
     if (line.rfind("Game ", 0) != 0) continue;
     ++games;
     for (const char* fault : {"illegal", "unreadable", "ambiguous", "out of turn", "rejected", "crashed",

@@ -3,6 +3,7 @@
 // end, and that no engine process outlives the runner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -13,55 +14,6 @@ using namespace quarlo::match;
 using namespace quarlo::match::testing;
 
 namespace {
-
-// Four fake engines with the given scripts. In the first game engine 1 is
-// WhiteA, engine 3 BlackA, engine 4 WhiteB and engine 2 BlackB.
-class FakeMatch {
- public:
-  explicit FakeMatch(const std::array<std::string, 4>& scripts) {
-    for (int i = 0; i < 4; ++i) {
-      const std::string path = tmp / ("script" + std::to_string(i + 1));
-      write_file(path, scripts[i]);
-      engines[i] = std::string(FAKE_ENGINE) + " " + path;
-    }
-  }
-  RunResult run(const std::vector<std::string>& extra, const std::string& cwd = "") {
-    std::vector<std::string> argv = {MATCH_BINARY, "--dir", tmp / "engines", "--pgn", tmp / "match.pgn"};
-    for (const std::string& e : engines) {
-      argv.push_back("--engine");
-      argv.push_back(e);
-    }
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    return run_program(argv, cwd.empty() ? tmp.path() : cwd);
-  }
-  std::string dir(int engine, int slot = 1) const {
-    return tmp / ("engines/slot" + std::to_string(slot) + "/engine" + std::to_string(engine));
-  }
-  std::string log(int engine, int slot = 1) const { return dir(engine, slot) + "/received.log"; }
-  std::vector<std::string> received(int engine, const std::string& prefix, int slot = 1) const {
-    return lines_starting(log(engine, slot), prefix);
-  }
-  pid_t pid(int engine, int slot = 1) const { return std::atoi(read_file(dir(engine, slot) + "/pid").c_str()); }
-  std::vector<PgnGame> pgn() const {
-    std::vector<std::string> errors;
-    std::vector<PgnGame> games = read_pgn(read_file(tmp / "match.pgn"), errors);
-    EXPECT_TRUE(errors.empty()) << errors.front();
-    return games;
-  }
-
-  TempDir tmp;
-  std::array<std::string, 4> engines;
-};
-
-const char* const IDLE = "";
-
-std::vector<std::string> v(std::initializer_list<const char*> l) { return {l.begin(), l.end()}; }
-
-bool has_line(const std::string& path, const std::string& line) {
-  for (const std::string& l : split_lines(read_file(path)))
-    if (l == line) return true;
-  return false;
-}
 
 // Captures on both boards, a dropped pawn promoted to a rook and taken back
 // as a pawn, drops; BlackA reads and writes SAN with usermove, WhiteB asks
@@ -81,10 +33,10 @@ TEST(Runner, ScriptedGameTellsEveryEngineItsHoldings) {
       "feature ping=1 sigint=1 myname=\"Fake\" done=1\n"
       "wait go\nwait holding [P] [P]\nsend move e2e4\nwait d7d5\nsend move e4d5\nwait d8d5\n"
       "wait holding [PP] [P]\nsend move P@e5\nwait holding [P] []\nsend resign\n",
-  });
+  }, true);
   RunResult r = m.run(v({"--games", "1", "--tc", "1"}));
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("Game 1 (A: 1-3, B: 4-2): 1-0, team 1 (WhiteA+BlackB) wins: WhiteB resigns"),
+  EXPECT_NE(r.output.find("Game 1.1 (A: 1-3, B: 4-2): 1-0, team 1 (WhiteA+BlackB) wins: WhiteB resigns"),
             std::string::npos)
       << r.output;
 
@@ -100,7 +52,7 @@ TEST(Runner, ScriptedGameTellsEveryEngineItsHoldings) {
             v({"usermove e4", "usermove exd5", "usermove Nc3", "usermove Nf3", "usermove P@h7", "usermove h8=R"}));
   std::vector<std::string> coords;
   auto square = [](const std::string& l, size_t i) { return l[i] >= 'a' && l[i] <= 'h' && l[i + 1] >= '1' && l[i + 1] <= '8'; };
-  for (const std::string& l : split_lines(read_file(m.log(1))))
+  for (const std::string& l : lines_of(read_file(m.log(1))))
     if ((l.size() == 4 || l.size() == 5) && (square(l, 0) || l[1] == '@') && square(l, 2)) coords.push_back(l);
   EXPECT_EQ(coords, v({"d7d5", "d8d5", "h7h5", "h8h6", "a7a6", "h6h8"}));
   EXPECT_EQ(m.received(2, "P@"), v({"P@e5"}));
@@ -112,7 +64,7 @@ TEST(Runner, ScriptedGameTellsEveryEngineItsHoldings) {
   EXPECT_TRUE(has_line(m.log(2), "partner Fake1"));
   EXPECT_TRUE(has_line(m.log(3), "accepted usermove"));
   // Clocks before every move an engine must answer.
-  const std::vector<std::string> log3 = split_lines(read_file(m.log(3)));
+  const std::vector<std::string> log3 = lines_of(read_file(m.log(3)));
   for (size_t i = 1; i < log3.size(); ++i) {
     if (log3[i].rfind("usermove", 0) == 0) {
       EXPECT_EQ(log3[i - 1].rfind("otim ", 0), 0u) << log3[i];
@@ -126,10 +78,11 @@ TEST(Runner, ScriptedGameTellsEveryEngineItsHoldings) {
   // Results from each board's point of view, then quit.
   EXPECT_EQ(m.received(1, "result"), v({"result 1-0 {WhiteB resigns}"}));
   EXPECT_EQ(m.received(4, "result"), v({"result 0-1 {WhiteB resigns}"}));
-  for (int e = 1; e <= 4; ++e) EXPECT_EQ(split_lines(read_file(m.log(e))).back(), "quit") << e;
+  for (int e = 1; e <= 4; ++e) EXPECT_EQ(lines_of(read_file(m.dir(e) + "/later.log")).back(), "quit") << e;
 
   const std::vector<PgnGame> games = m.pgn();
-  ASSERT_EQ(games.size(), 1u);
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[1].tags.at("Round"), "1.2");
   EXPECT_EQ(replay_game(games[0]), "");
   std::string order;
   for (const MoveRecord& mv : games[0].moves)
@@ -143,22 +96,47 @@ TEST(Runner, ScriptedGameTellsEveryEngineItsHoldings) {
 
 TEST(Runner, PartnerMessagesGoBothWaysAndAbortEndsTheGame) {
   FakeMatch m({
-      "wait go\nsend tellics ptell hello partner\nwait ptell got it\nsend tellics kibitz just a kibitz\n"
-      "send tellics abort\n",
-      "wait ptell hello partner\nsend tellics ptell got it\n",
+      "wait go\nsend move e2e4\nsend tellics ptell hello {partner}\nwait ptell got it\n"
+      "send tellics kibitz just a kibitz\nsend tellics abort\n",
+      "wait ptell hello {partner}\nsend tellics ptell got it\n",
       IDLE,
       IDLE,
-  });
+  }, true);
   RunResult r = m.run(v({"--games", "1", "--tc", "1"}));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("*, aborted: aborted by WhiteA"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("0 drawn, 1 aborted"), std::string::npos) << r.output;
-  EXPECT_EQ(m.received(2, "ptell"), v({"ptell hello partner"}));
+  EXPECT_EQ(m.received(2, "ptell"), v({"ptell hello {partner}"}));
   EXPECT_EQ(m.received(1, "ptell"), v({"ptell got it"}));
   for (int e : {3, 4}) EXPECT_TRUE(m.received(e, "ptell").empty()) << e;
   for (int e = 1; e <= 4; ++e) EXPECT_TRUE(m.received(e, "kibitz").empty()) << e;
-  ASSERT_EQ(m.pgn().size(), 1u);
-  EXPECT_EQ(m.pgn()[0].result, "*");
+  // The pair is played again from its opening; the aborted game stays in
+  // the record.
+  EXPECT_NE(r.output.find("Pair 1 had an aborted game: it is played again from its opening"), std::string::npos)
+      << r.output;
+  const std::vector<PgnGame> games = m.pgn();
+  ASSERT_EQ(games.size(), 3u);
+  EXPECT_EQ(games[0].result, "*");
+  EXPECT_EQ(games[1].tags.at("Round"), "1.1");
+  EXPECT_EQ(games[2].tags.at("Round"), "1.2");
+  EXPECT_NE(games[1].result, "*");
+  EXPECT_NE(r.output.find("Pairs 1 of 1: engines 1+2 W-D-L "), std::string::npos) << r.output;
+  // Both tells in the record, after the move they followed, with the
+  // sender's seat and clock; a closing brace cannot end the comment early.
+  const std::string pgn = read_file(m.tmp / "match.pgn");
+  const size_t tell = pgn.find("{ptell WhiteA ");
+  EXPECT_LT(pgn.find("1A. e4 {"), tell) << pgn;
+  EXPECT_NE(pgn.find(": hello {partner)}", tell), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("{ptell BlackB 60.0: got it}"), std::string::npos) << pgn;
+  ASSERT_EQ(games[0].tells.size(), 2u);
+  EXPECT_EQ(games[0].tells[0].after, 1u);
+  EXPECT_EQ(games[0].tells[0].seat, 0);
+  EXPECT_EQ(games[0].tells[0].text, "hello {partner)");
+  EXPECT_GT(games[0].tells[0].clock_ms, 59000);
+  EXPECT_EQ(games[0].tells[1].seat, 3);
+  EXPECT_EQ(games[0].tells[1].clock_ms, 60000);
+  EXPECT_EQ(games[0].moves.size(), 1u);
+  EXPECT_EQ(replay_game(games[0]), "");
 }
 
 // Game 1: WhiteA crashes. Game 2: the crashed engine runs again (restarted),
@@ -173,10 +151,10 @@ TEST(Runner, CrashEndsTheGameAndNoEngineOutlivesTheRunner) {
   });
   RunResult r = m.run(v({"--games", "2", "--tc", "0:02", "--timeout", "1"}));
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("Game 1 (A: 1-3, B: 4-2): 0-1, team 2 (BlackA+WhiteB) wins: WhiteA crashed (killed by signal 6"),
+  EXPECT_NE(r.output.find("Game 1.1 (A: 1-3, B: 4-2): 0-1, team 2 (BlackA+WhiteB) wins: WhiteA crashed (killed by signal 6"),
             std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("Game 2 (A: 3-1, B: 2-4): 0-1, team 2 (BlackA+WhiteB) wins: BlackB did not answer before the game"),
+  EXPECT_NE(r.output.find("Game 1.2 (A: 3-1, B: 2-4): 0-1, team 2 (BlackA+WhiteB) wins: BlackB did not answer before the game"),
             std::string::npos)
       << r.output;
   EXPECT_EQ(m.received(1, "xboard").size(), 2u);  // started again for game 2
@@ -185,7 +163,7 @@ TEST(Runner, CrashEndsTheGameAndNoEngineOutlivesTheRunner) {
 }
 
 TEST(Runner, SilentEngineIsDroppedWithItsReason) {
-  FakeMatch m({IDLE, IDLE, IDLE, "wait go\nhang\n"});
+  FakeMatch m({IDLE, IDLE, IDLE, "wait go\nhang\n"}, true);
   RunResult r = m.run(v({"--games", "1", "--tc", "1", "--timeout", "1"}));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("1-0, team 1 (WhiteA+BlackB) wins: WhiteB stopped answering"), std::string::npos)
@@ -202,15 +180,51 @@ TEST(Runner, ClockOfASittingEngineRunsOut) {
       "wait e2e4\nsleep 1000\nsend move e7e5\n",
       IDLE,
       "wait go\nsleep 1000\nsend move e2e4\nwait e7e5\nsend move g1f3\n",
-  });
+  }, true);
   RunResult r = m.run(v({"--games", "1", "--tc", "0:03"}));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("1-0, team 1 (WhiteA+BlackB) wins: BlackA lost on time"), std::string::npos) << r.output;
   const std::vector<PgnGame> games = m.pgn();
-  ASSERT_EQ(games.size(), 1u);
+  ASSERT_EQ(games.size(), 2u);
   ASSERT_EQ(games[0].moves.size(), 4u);
   EXPECT_EQ(games[0].moves[3].san, "Nf3");
   EXPECT_EQ(games[0].tags.at("Termination"), "time");
+}
+
+// Board A as above: BlackA's flag falls first. Whether it fell while BlackA
+// sat depends on what BlackA said since WhiteA's last move.
+TEST(Runner, AFlagWhileSittingIsToldApartFromOneWhileThinking) {
+  struct Case {
+    const char* white_a;
+    const char* black_a;
+    bool sitting;
+  };
+  const Case table[] = {
+      {"wait go\nsend move e2e4\n", "wait e2e4\nsend tellics ptell I'll have to sit...(dead)\n", true},
+      {"wait go\nsend move e2e4\n", "wait e2e4\nsend tellics ptell Ok, I sit next move. Tell me when to go.\n", true},
+      {"wait go\nsend move e2e4\n",
+       "wait e2e4\nsend tellics ptell I'll have to sit...(dead)\nsend tellics ptell Ok, I'm moving.\n", false},
+      // A sit on an earlier move is over.
+      {"wait go\nsend move e2e4\nwait e7e5\nsend move d2d4\n",
+       "wait e2e4\nsend tellics ptell I'll have to sit...(dead)\nsend move e7e5\n", false},
+      {"wait go\nsend move e2e4\n", IDLE, false},
+  };
+  for (const Case& c : table) {
+    FakeMatch m({c.white_a, "wait e2e4\nsleep 1000\nsend move e7e5\n", c.black_a,
+                 "wait go\nsleep 1000\nsend move e2e4\nwait e7e5\nsend move g1f3\n"},
+                true);
+    RunResult r = m.run(v({"--games", "1", "--tc", "0:03"}));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string reason = c.sitting ? "BlackA lost on time while sitting" : "BlackA lost on time";
+    EXPECT_NE(r.output.find("wins: " + reason + " ["), std::string::npos) << c.black_a << "\n" << r.output;
+    EXPECT_NE(read_file(m.tmp / "match.pgn").find("{" + reason + "}"), std::string::npos) << c.black_a;
+    ASSERT_EQ(m.pgn().size(), 2u);  // the pair's second game ends at once
+    EXPECT_EQ(m.pgn()[0].tags.at("Termination"), "time");
+    char rows[160];
+    std::snprintf(rows, sizeof rows, "  %-14s  %11d  %11d  %5d\n    %-12s  %11d  %11d\n    %-12s  %11d  %11d\n",
+                  "time", 1, 0, 0, "sitting", c.sitting ? 1 : 0, 0, "thinking", c.sitting ? 0 : 1, 0);
+    EXPECT_NE(r.output.find(rows), std::string::npos) << c.black_a << "\n" << r.output;
+  }
 }
 
 TEST(Runner, InterruptedRunnerEndsItsEngines) {
@@ -256,7 +270,7 @@ const BadMove BAD_MOVES[] = {
 
 TEST(Runner, BadMovesLoseTheGame) {
   for (const BadMove& c : BAD_MOVES) {
-    FakeMatch m({c.scripts[0], c.scripts[1], c.scripts[2], c.scripts[3]});
+    FakeMatch m({c.scripts[0], c.scripts[1], c.scripts[2], c.scripts[3]}, true);
     RunResult r = m.run(v({"--games", "1", "--tc", "1"}));
     EXPECT_EQ(r.status, 0) << c.name << r.output;
     EXPECT_NE(r.output.find(c.expect), std::string::npos) << c.name << "\n" << r.output;
@@ -274,20 +288,20 @@ TEST(Runner, MateRules) {
       "wait go\nsleep 1000\nsend move e2e4\n",
   };
   {
-    FakeMatch m(scripts);
+    FakeMatch m(scripts, true);
     RunResult r = m.run(v({"--games", "1", "--tc", "0:03"}));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("0-1, team 2 (BlackA+WhiteB) wins: WhiteA checkmated"), std::string::npos) << r.output;
     EXPECT_EQ(m.pgn().at(0).moves.back().san, "Qh4#");
   }
   {
-    FakeMatch m(scripts);
+    FakeMatch m(scripts, true);
     RunResult r = m.run(v({"--games", "1", "--tc", "0:03", "--mate-rule", "server"}));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("0-1, team 2 (BlackA+WhiteB) wins: WhiteA lost on time"), std::string::npos) << r.output;
     bool found = false;
     const std::vector<PgnGame> games = m.pgn();
-    ASSERT_EQ(games.size(), 1u);
+    ASSERT_EQ(games.size(), 2u);
     for (const MoveRecord& mv : games[0].moves) found = found || mv.san == "Qh4+";
     EXPECT_TRUE(found);
   }
@@ -307,7 +321,7 @@ TEST(Runner, RandomMatchRunsToTheEndAndItsPgnReplays) {
   RunResult r = m.run({"--games", "4", "--concurrency", "2", "--tc", "1", "--max-moves", "80", "--random-plies", "2",
                        "--feature-timeout", "0.3", "--seed", "5", "--log", m.tmp / "match.log"});
   ASSERT_EQ(r.status, 0) << r.output;
-  for (const char* line : {"Game 1 ", "Game 2 ", "Game 3 ", "Game 4 ", "Score after 4 of 4 games", "Match: 4 games",
+  for (const char* line : {"Game 1.1 ", "Game 1.2 ", "Game 2.1 ", "Game 2.2 ", "Score after 4 of 4 games", "Match: 4 games",
                            "Result table:", "games per minute"})
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
   EXPECT_EQ(r.output.find("illegal"), std::string::npos) << r.output;
@@ -323,16 +337,191 @@ TEST(Runner, RandomMatchRunsToTheEndAndItsPgnReplays) {
   RunResult check = run_program({MATCH_BINARY, "--check-pgn", m.tmp / "match.pgn"}, m.tmp.path());
   EXPECT_EQ(check.status, 0) << check.output;
   EXPECT_NE(check.output.find("4 games"), std::string::npos) << check.output;
+  // Games go to whichever slot is free, so a slot may play one to three.
+  size_t games_of_slots = 0;
   for (int slot = 1; slot <= 2; ++slot) {
     EXPECT_TRUE(m.received(1, "ping", slot).empty());
     EXPECT_TRUE(m.received(1, "accepted", slot).empty());
     EXPECT_TRUE(m.received(1, "usermove", slot).empty());
     EXPECT_FALSE(m.received(2, "usermove", slot).empty());
     EXPECT_FALSE(m.received(1, "force", slot).empty());  // the opening plies
-    EXPECT_EQ(m.received(4, "xboard", slot).size(), 2u);  // reuse=0: a new process per game
+    // reuse=0: a new process per game, as many as the slot's games
+    EXPECT_EQ(m.received(4, "xboard", slot).size(), m.received(3, "new", slot).size());
+    EXPECT_GE(m.received(4, "xboard", slot).size(), 1u);
+    games_of_slots += m.received(4, "xboard", slot).size();
     EXPECT_EQ(m.received(3, "xboard", slot).size(), 1u);
   }
+  EXPECT_EQ(games_of_slots, 4u);
   EXPECT_NE(read_file(m.tmp / "match.log").find("s2 e3 < move "), std::string::npos);
+}
+
+// Engine 1 starts afresh for every game (reuse=0): its file is copied in
+// before each start, and its options are sent each time.
+TEST(Runner, EngineSettingsReachTheEngine) {
+  const char* features =
+      "feature ping=1 sigint=0 reuse=0 option=\"Slow Mover -spin 84 10 1000\" "
+      "option=\"nodestime -spin 0 0 10000\" option=\"Clear Hash -button\" done=1\n";
+  FakeMatch m({std::string(features) + "consume cfg.rc\nrandom 11 0\n", "random 12 0\n", "random 13 0\n",
+               "random 14 0\n"});
+  write_file(m.tmp / "cfg.rc", "hello from the file\n");
+  m.settings[0] = {"name=Alpha One", "option.\"Slow Mover\"=90", "option.nodestime=5", "option.Clear Hash=",
+                   "file=" + (m.tmp / "cfg.rc")};
+  m.settings[2] = {"name=Gamma"};
+  RunResult r = m.run(v({"--games", "2", "--tc", "1", "--max-moves", "10"}));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Engine 1: " + m.engines[0] + " \"name=Alpha One\" \"option.Slow Mover=90\""),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(m.received(1, "option"), v({"option Slow Mover=90", "option nodestime=5", "option Clear Hash",
+                                        "option Slow Mover=90", "option nodestime=5", "option Clear Hash"}));
+  EXPECT_EQ(m.received(1, "<cfg.rc"), v({"<cfg.rc: hello from the file>", "<cfg.rc: hello from the file>"}));
+  // Options come after the features and before the first game.
+  const std::vector<std::string> log1 = lines_of(read_file(m.log(1)));
+  const auto at = [&](const std::string& l) { return std::find(log1.begin(), log1.end(), l) - log1.begin(); };
+  EXPECT_LT(at("accepted done"), at("option nodestime=5"));
+  EXPECT_LT(at("option nodestime=5"), at("new"));
+  const std::vector<PgnGame> games = m.pgn();
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].tags.at("WhiteA"), "Alpha One");
+  EXPECT_EQ(games[0].tags.at("BlackA"), "Gamma");
+  EXPECT_EQ(games[1].tags.at("BlackA"), "Alpha One");
+  EXPECT_TRUE(has_line(m.log(3), "partner Fake4"));
+  EXPECT_TRUE(has_line(m.log(2), "partner Alpha1"));
+}
+
+TEST(Runner, RefusesOptionsTheEngineDidNotAnnounce) {
+  const struct {
+    std::vector<std::string> settings;
+    const char* expect;
+  } cases[] = {
+      {{"option.Hash=16"}, "engine 1 (FAKE) announced no option \"Hash\" (it announced: nodestime)"},
+      {{"option.nodestime=-1"}, "engine 1 (FAKE): option nodestime=-1: needs a whole number from 0 to 10000"},
+      {{"option.Nodestime=1"}, "announced no option \"Nodestime\""},
+      {{"depth=2"}, "unknown engine setting depth=2"},
+  };
+  for (const auto& c : cases) {
+    FakeMatch m({"feature ping=1 option=\"nodestime -spin 0 0 10000\" done=1\n", IDLE, IDLE, IDLE});
+    m.settings[0] = c.settings;
+    RunResult r = m.run(v({"--games", "1", "--feature-timeout", "0.3"}));
+    EXPECT_NE(r.status, 0) << r.output;
+    std::string expect = c.expect;
+    const size_t fake = expect.find("FAKE");
+    if (fake != std::string::npos) expect.replace(fake, 4, m.engines[0]);
+    EXPECT_NE(r.output.find(expect), std::string::npos) << expect << "\n" << r.output;
+    EXPECT_TRUE(m.received(1, "new").empty()) << r.output;
+  }
+}
+
+// Positions from a FEN file: set up in force mode with their hands, the
+// move numbers going on from the FEN's, both games of a pair from the same
+// position, and the PGN replays from its SetUp and FEN tags.
+TEST(Runner, OpeningPositionsAreSetUpWithTheirHands) {
+  const std::string features = "feature ping=1 setboard=1 sigint=0 done=1\n";
+  FakeMatch m({features + "random 21 0\n", features + "random 22 0\n", features + "random 23 0\n",
+               features + "random 24 0\n"});
+  const std::string fen_a = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[Nb] b KQkq - 3 12";
+  const std::string fen_b = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[P] w KQkq - 0 1";
+  const std::string fen_c = "4k3/8/8/8/8/8/r7/Q~3K3[pp] w - - 0 30";
+  write_file(m.tmp / "o.fen", "# test positions\n" + fen_a + " | " + fen_b + "\n" + fen_b + " | " + fen_c + "\n");
+  RunResult r = m.run({"--games", "4", "--tc", "1", "--max-moves", "40", "--openings", m.tmp / "o.fen"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Openings: " + (m.tmp / "o.fen") + ", 2 positions, sequential order from 1"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("illegal"), std::string::npos) << r.output;
+  // Engine 1 plays board A in every game: it gets A's position each time.
+  EXPECT_EQ(m.received(1, "setboard"), v({("setboard " + fen_a).c_str(), ("setboard " + fen_a).c_str(),
+                                          ("setboard " + fen_b).c_str(), ("setboard " + fen_b).c_str()}));
+  EXPECT_EQ(m.received(4, "setboard").front(), "setboard " + fen_b);
+  const std::vector<std::string> log1 = lines_of(read_file(m.log(1)));
+  const auto at = std::find(log1.begin(), log1.end(), "setboard " + fen_a);
+  ASSERT_NE(at, log1.end());
+  EXPECT_EQ(*(at - 1), "force");
+  EXPECT_EQ(*(at + 1), "holding [N] [B]");
+  const std::vector<PgnGame> games = m.pgn();
+  ASSERT_EQ(games.size(), 4u);
+  const char* rounds[] = {"1.1", "1.2", "2.1", "2.2"};
+  for (size_t g = 0; g < 4; ++g) {
+    EXPECT_EQ(games[g].tags.at("Round"), rounds[g]);
+    EXPECT_EQ(games[g].tags.at("SetUp"), "1");
+    EXPECT_EQ(games[g].tags.at("FEN"), g < 2 ? fen_a + " | " + fen_b : fen_b + " | " + fen_c);
+    EXPECT_EQ(games[g].tags.at("Opening"), g < 2 ? "o.fen:2" : "o.fen:3");
+    EXPECT_EQ(replay_game(games[g]), "") << g;
+    ASSERT_FALSE(games[g].moves.empty());
+  }
+  // Board A of the first position: Black's 12th move comes first.
+  for (const MoveRecord& mv : games[0].moves)
+    if (mv.board == BOARD_A) {
+      EXPECT_EQ(mv.number, 12);
+      EXPECT_EQ(mv.side, BLACK);
+      break;
+    }
+  RunResult check = run_program({MATCH_BINARY, "--check-pgn", m.tmp / "match.pgn"}, m.tmp.path());
+  EXPECT_EQ(check.status, 0) << check.output;
+
+  // An engine that cannot take a position is refused before the first game.
+  FakeMatch plain({features, IDLE, features, features});
+  write_file(plain.tmp / "o.fen", fen_a + " | " + fen_b + "\n");
+  RunResult refused = plain.run({"--games", "2", "--openings", plain.tmp / "o.fen"});
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_NE(refused.output.find("engine 2 (" + plain.engines[1] + ") does not announce setboard=1"), std::string::npos)
+      << refused.output;
+  EXPECT_TRUE(plain.pgn().empty());
+}
+
+// A PGN's first plies, then the random plies: the same for both games of a
+// pair, and given to the engines as moves in force mode.
+TEST(Runner, OpeningMovesAndRandomPliesAreTheSameForBothGamesOfAPair) {
+  FakeMatch m({"random 31 0\n", "random 32 0\n", "random 33 0\n", "random 34 0\n"});
+  write_file(m.tmp / "o.pgn", "[Event \"x\"]\n\n1A. e4 1B. d4 1a. e5 1b. d5 2A. Nf3 2a. Nc6 *\n\n"
+                              "[Event \"y\"]\n\n1A. c4 1a. c5 1B. Nf3 *\n");
+  RunResult r = m.run({"--games", "6", "--tc", "1", "--max-moves", "30", "--openings", m.tmp / "o.pgn", "--opening-plies", "2",
+                      "--random-plies", "1", "--seed", "9"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<PgnGame> games = m.pgn();
+  ASSERT_EQ(games.size(), 6u);
+  auto first = [](const PgnGame& g, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n && i < g.moves.size(); ++i) s += g.moves[i].san + " ";
+    return s;
+  };
+  EXPECT_EQ(first(games[0], 4), "e4 d4 e5 d5 ");
+  EXPECT_EQ(first(games[2], 3), "c4 c5 Nf3 ");
+  EXPECT_EQ(first(games[4], 4), "e4 d4 e5 d5 ");  // the file wraps around
+  for (size_t p = 0; p < 3; ++p) {
+    // Opening plies and one random ply a board, at the base time.
+    const size_t fixed = p == 1 ? 5 : 6;
+    EXPECT_EQ(first(games[2 * p], fixed), first(games[2 * p + 1], fixed)) << p;
+    EXPECT_EQ(games[2 * p].tags.at("Opening"), p == 1 ? "o.pgn:5" : "o.pgn:1");
+    for (size_t i = 0; i < fixed; ++i) EXPECT_EQ(games[2 * p].moves[i].clock_ms, 60000) << p << " " << i;
+    EXPECT_EQ(games[2 * p].tags.count("SetUp"), 0u);
+  }
+  const std::vector<std::string> log3 = lines_of(read_file(m.log(3)));  // BlackA in game 1.1
+  const auto e4 = std::find(log3.begin(), log3.end(), "e2e4");
+  ASSERT_NE(e4, log3.end());
+  EXPECT_NE(std::find(log3.begin(), e4, "force"), e4);
+}
+
+// A result that contradicts the final mate is reported like an illegal
+// move, with the game and its line.
+TEST(Runner, CheckPgnReportsResultsThatContradictTheBoards) {
+  const std::string good = "[Event \"x\"]\n[Result \"0-1\"]\n\n1A. f3 1a. e5 2A. g4 2a. Qh4# 0-1\n\n";
+  const std::string scholar = "1A. e4 1a. e5 2A. Bc4 2a. Nc6 3A. Qh5 3a. Nf6 4A. Qxf7# ";
+  const struct {
+    std::string tag, token, error;
+  } cases[] = {
+      {"1-0", "1/2-1/2", "game 2 (line 6): Result tag 1-0 differs from the result 1/2-1/2"},
+      {"0-1", "0-1", "game 2 (line 6): Result 0-1 but BlackA is checkmated on board A (1-0)"},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    write_file(tmp / "g.pgn", good + "[Event \"x\"]\n[Result \"" + c.tag + "\"]\n[Termination \"checkmate\"]\n\n" +
+                                  scholar + c.token + "\n\n" + good);
+    RunResult r = run_program({MATCH_BINARY, "--check-pgn", tmp / "g.pgn"}, tmp.path());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("3 games, 15 moves, 1 errors"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
+  }
 }
 
 struct BadStart {

@@ -4,10 +4,10 @@
 
 #include "driver/game_record.h"
 #include "driver/partner_state.h"
+#include "search/iterate.h"
 #include "search/ordering.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "search/think.h"
 #include "search/tt.h"
 #include "support/engine.h"
 

@@ -191,7 +191,8 @@ TEST(XboardSession, MateEndsTheGameWithTheResultLine) {
 
 TEST(XboardSession, MatedWithinThreePliesItSitsAndTellsThePartner) {
   Session s;
-  for (const char* line : {"xboard", "new", "setboard 8/8/8/8/8/6p1/P4k2/7K w - -", "holding [] [r]", "st 1", "go"})
+  for (const char* line :
+       {"xboard", "new", "partner Pal", "setboard 8/8/8/8/8/6p1/P4k2/7K w - -", "holding [] [r]", "st 1", "go"})
     s.send(line);
   ASSERT_TRUE(s.wait_for("tellics ptell I'll have to sit...(dead)\n")) << s.output();
   s.send("ping 4");

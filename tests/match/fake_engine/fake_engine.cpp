@@ -5,11 +5,20 @@
 //
 //   feature TEXT         a line "feature TEXT" in answer to protover 2
 //   no-features          do not answer protover 2 at all
+//   resign-on-go K MS    (anywhere) answer every K-th "go" with "resign"
+//                        after MS
+//   first-game-only      (anywhere) from its second "new" on, log to
+//                        later.log and answer every "go" with "resign", so
+//                        that a scripted game's partner game ends at once
 //   wait PREFIX          read lines until one begins with PREFIX
 //   send TEXT            print TEXT
 //   sleep MS             pause
 //   noping               stop answering pings
+//   pong                 answer pings again
 //   exit CODE            leave
+//   consume FILE         log the first line of FILE (in the working
+//                        directory) as "<FILE: LINE>", or "<FILE missing>",
+//                        and delete it
 //   crash                abort()
 //   hang                 stop reading input and sleep (SIGTERM ends it)
 //   hang-hard            the same, but SIGTERM and SIGINT are ignored
@@ -34,6 +43,7 @@
 #include "match/bughouse.h"
 #include "match/san.h"
 #include "platform/output.h"
+#include "position/fen.h"
 #include "position/hand.h"
 #include "position/makemove.h"
 #include "position/position.h"
@@ -49,6 +59,10 @@ void on_sigint(int) { sigints = sigints + 1; }
 FILE* log_file = nullptr;
 bool answer_pings = true;
 bool answer_protover = true;
+bool first_game_only = false;
+int resign_every = 0, resign_delay_ms = 0, gos_seen = 0;
+int games_seen = 0;
+FILE* later_log = nullptr;
 std::vector<std::string> features;
 
 // Random play.
@@ -106,7 +120,7 @@ void new_game() {
 void game_line(const std::string& line) {
   static const char* const IGNORED[] = {"xboard", "protover", "accepted", "rejected", "variant", "level", "easy",
                                         "hard", "time", "otim", "partner", "ptell", "name", "ics", "post", "nopost",
-                                        "random", "computer", "ping"};
+                                        "random", "computer", "ping", "option"};
   if (line == "new") {
     new_game();
     return;
@@ -118,6 +132,12 @@ void game_line(const std::string& line) {
   if (line == "go") {
     forced = false;
     my_side = side_to_move();
+    try_move();
+    return;
+  }
+  if (starts_with(line, "setboard ")) {
+    set_board(line.c_str() + 9);
+    ply = 0;
     try_move();
     return;
   }
@@ -162,8 +182,17 @@ bool read_line(std::string& line) {
   }
   line = buf;
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  std::fprintf(log_file, "%s\n", line.c_str());
-  std::fflush(log_file);
+  if (line == "new") ++games_seen;
+  const bool later = first_game_only && games_seen >= 2;
+  if (later && !later_log) later_log = std::fopen("later.log", "a");
+  FILE* to = later && later_log ? later_log : log_file;
+  std::fprintf(to, "%s\n", line.c_str());
+  std::fflush(to);
+  if (later && line == "go") say("resign");
+  if (line == "go" && resign_every && ++gos_seen % resign_every == 0) {
+    sleep_ms(resign_delay_ms);
+    say("resign");
+  }
   if (line == "quit") std::exit(0);
   if (line == "protover 2" && answer_protover)
     for (const std::string& f : features) say("feature " + f);
@@ -208,6 +237,8 @@ int main(int argc, char** argv) {
     if (l.empty() || l[0] == '#') continue;
     if (starts_with(l, "feature ")) features.push_back(l.substr(8));
     else if (l == "no-features") answer_protover = false;
+    else if (l == "first-game-only") first_game_only = true;
+    else if (starts_with(l, "resign-on-go ")) std::sscanf(l.c_str() + 13, "%d %d", &resign_every, &resign_delay_ms);
     else script.push_back(l);
   }
   std::fclose(f);
@@ -234,6 +265,21 @@ int main(int argc, char** argv) {
       sleep_ms(std::atoi(arg.c_str()));
     } else if (word == "noping") {
       answer_pings = false;
+    } else if (word == "pong") {
+      answer_pings = true;
+    } else if (word == "consume") {
+      FILE* in = std::fopen(arg.c_str(), "r");
+      char first[256] = "";
+      if (in) {
+        if (!std::fgets(first, sizeof first, in)) first[0] = '\0';
+        std::fclose(in);
+        first[std::strcspn(first, "\r\n")] = '\0';
+        std::fprintf(log_file, "<%s: %s>\n", arg.c_str(), first);
+        std::remove(arg.c_str());
+      } else {
+        std::fprintf(log_file, "<%s missing>\n", arg.c_str());
+      }
+      std::fflush(log_file);
     } else if (word == "exit") {
       return std::atoi(arg.c_str());
     } else if (word == "crash") {

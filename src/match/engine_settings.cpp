@@ -1,0 +1,199 @@
+#include "match/engine_settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "match/process.h"
+#include "match/record.h"
+
+namespace quarlo::match {
+
+namespace {
+
+bool read_long(const std::string& text, long long& out) { return read_number(text, out); }
+
+std::string trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  const size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+// A word that needs quotes to stand as one word of a command line.
+std::string quoted_word(const std::string& w) {
+  if (!w.empty() && w.find_first_of(" \t'\"\\") == std::string::npos) return w;
+  std::string out = "\"";
+  for (char c : w) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+const char* const OPTION_TYPES[] = {"spin", "slider", "check", "combo", "string",
+                                    "file", "path", "button", "save", "reset"};
+
+}  // namespace
+
+std::string EngineSpec::text() const {
+  std::string s = command;
+  if (!name.empty()) s += " " + quoted_word("name=" + name);
+  for (const auto& [key, value] : options) s += " " + quoted_word("option." + key + "=" + value);
+  for (const std::string& f : files) s += " " + quoted_word("file=" + f);
+  return s;
+}
+
+bool looks_like_setting(const std::string& word) {
+  const size_t eq = word.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  return word.rfind("--", 0) != 0;
+}
+
+bool add_engine_setting(const std::string& word, EngineSpec& spec, std::string& error) {
+  const size_t eq = word.find('=');
+  if (word.rfind("name=", 0) == 0) {
+    spec.name = word.substr(5);
+    if (spec.name.empty() || spec.name.find_first_of("\"\n\r\t") != std::string::npos) {
+      error = "engine setting " + word + ": the name must be a non-empty text without quotes";
+      return false;
+    }
+    return true;
+  }
+  if (word.rfind("option.", 0) == 0) {
+    // option.NAME=VALUE, or option."NAME WITH BLANKS"=VALUE
+    std::string key;
+    size_t value_at;
+    if (word.size() > 7 && (word[7] == '"' || word[7] == '\'')) {
+      const size_t close = word.find(word[7], 8);
+      if (close == std::string::npos || close + 1 >= word.size() || word[close + 1] != '=') {
+        error = "engine setting " + word + ": a quoted option name must be followed by =VALUE";
+        return false;
+      }
+      key = word.substr(8, close - 8);
+      value_at = close + 2;
+    } else {
+      key = word.substr(7, eq - 7);
+      value_at = eq + 1;
+    }
+    if (key.empty() || key.find_first_of("=\n\r") != std::string::npos) {
+      error = "engine setting " + word + ": no option name";
+      return false;
+    }
+    spec.options.emplace_back(key, word.substr(value_at));
+    return true;
+  }
+  if (word.rfind("file=", 0) == 0) {
+    const std::string path = word.substr(5);
+    struct stat st;
+    std::string why;
+    if (path.empty()) why = "no path given";
+    else if (stat(path.c_str(), &st) != 0 || access(path.c_str(), R_OK) != 0) why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) why = "not a plain file";
+    if (!why.empty()) {
+      error = "engine setting " + word + ": cannot copy " + path + " (" + why + ")";
+      return false;
+    }
+    const size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (const std::string& f : spec.files) {
+      const size_t s = f.find_last_of('/');
+      if (f.substr(s + 1) == base) {
+        error = "engine setting " + word + ": a second file named " + base;
+        return false;
+      }
+    }
+    spec.files.push_back(absolute_path(path));
+    return true;
+  }
+  error = "unknown engine setting " + word + " (name=TEXT, option.NAME=VALUE or file=PATH)";
+  return false;
+}
+
+bool parse_option_decl(const std::string& value, OptionDecl& decl) {
+  // The name may hold blanks; the type is the first " -WORD" that names one.
+  size_t pos = 0;
+  for (;;) {
+    const size_t dash = value.find(" -", pos);
+    if (dash == std::string::npos) return false;
+    size_t end = value.find(' ', dash + 2);
+    const std::string type = value.substr(dash + 2, end == std::string::npos ? std::string::npos : end - dash - 2);
+    bool known = false;
+    for (const char* t : OPTION_TYPES) known = known || type == t;
+    if (!known) {
+      pos = dash + 1;
+      continue;
+    }
+    decl = OptionDecl{};
+    decl.name = trim(value.substr(0, dash));
+    decl.type = type;
+    const std::string rest = end == std::string::npos ? std::string() : trim(value.substr(end + 1));
+    if (decl.name.empty()) return false;
+    if (type == "spin" || type == "slider") {
+      // DEFAULT MIN MAX
+      const size_t a = rest.find(' ');
+      const size_t b = a == std::string::npos ? a : rest.find(' ', a + 1);
+      long long lo, hi;
+      if (b == std::string::npos || !read_long(trim(rest.substr(a + 1, b - a - 1)), lo) ||
+          !read_long(trim(rest.substr(b + 1)), hi))
+        return false;
+      decl.min = lo;
+      decl.max = hi;
+    } else if (type == "combo") {
+      size_t at = 0;
+      for (;;) {
+        const size_t sep = rest.find("///", at);
+        std::string choice = trim(rest.substr(at, sep == std::string::npos ? std::string::npos : sep - at));
+        if (!choice.empty() && choice[0] == '*') choice.erase(0, 1);
+        if (!choice.empty()) decl.choices.push_back(choice);
+        if (sep == std::string::npos) break;
+        at = sep + 3;
+      }
+    }
+    return true;
+  }
+}
+
+bool option_command(const OptionDecl& decl, const std::string& value, std::string& line, std::string& error) {
+  const std::string what = "option " + decl.name + "=" + value;
+  if (decl.type == "button" || decl.type == "save" || decl.type == "reset") {
+    if (!value.empty()) {
+      error = what + ": a " + decl.type + " option takes no value (write option." + decl.name + "=)";
+      return false;
+    }
+    line = "option " + decl.name;
+    return true;
+  }
+  if (value.find_first_of("\n\r") != std::string::npos) {
+    error = what + ": the value holds a line break";
+    return false;
+  }
+  if (decl.type == "spin" || decl.type == "slider") {
+    long long v;
+    if (!read_long(value, v) || v < decl.min || v > decl.max) {
+      error = what + ": needs a whole number from " + std::to_string(decl.min) + " to " + std::to_string(decl.max);
+      return false;
+    }
+  } else if (decl.type == "check") {
+    if (value != "0" && value != "1") {
+      error = what + ": needs 0 or 1";
+      return false;
+    }
+  } else if (decl.type == "combo") {
+    bool found = false;
+    for (const std::string& c : decl.choices) found = found || c == value;
+    if (!found) {
+      std::string list;
+      for (const std::string& c : decl.choices) list += (list.empty() ? "" : ", ") + c;
+      error = what + ": needs one of " + list;
+      return false;
+    }
+  }
+  line = "option " + decl.name + "=" + value;
+  return true;
+}
+
+}  // namespace quarlo::match

@@ -1,0 +1,83 @@
+#include "report/match_report.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace quarlo::report {
+
+std::string control_text(int64_t base_ms, int64_t inc_ms) {
+  char buf[64];
+  const long long s = base_ms / 1000;
+  std::snprintf(buf, sizeof buf, "%lld:%02lld + %lld s", s / 60, s % 60, static_cast<long long>(inc_ms / 1000));
+  return buf;
+}
+
+MatchReport::MatchReport(std::string path, std::string event,
+                         const std::array<match::EngineSpec, match::SEATS>& engines, int64_t base_ms, int64_t inc_ms)
+    : path_(std::move(path)), event_(std::move(event)), control_(control_text(base_ms, inc_ms)) {
+  for (size_t i = 0; i < engines.size(); ++i) {
+    const match::EngineSpec& spec = engines[i];
+    EngineInfo& info = engines_[i];
+    std::string cmd;
+    for (const std::string& w : spec.argv) cmd += (cmd.empty() ? "" : " ") + w;
+    info.command = cmd;
+    info.name = spec.name.empty() ? "engine " + std::to_string(i + 1) : spec.name;
+    if (!spec.name.empty()) info.settings.push_back("name=" + spec.name);
+    for (const auto& [key, value] : spec.options) info.settings.push_back("option." + key + "=" + value);
+    for (const std::string& f : spec.files) info.settings.push_back("file=" + f);
+  }
+}
+
+Summary MatchReport::summary(bool running) const {
+  Summary s;
+  s.title = event_;
+  s.running = running;
+  s.control = control_;
+  s.teams[0].label = "Engines 1+2";
+  s.teams[1].label = "Engines 3+4";
+  for (int i = 0; i < match::SEATS; ++i) s.teams[i / 2].engines.push_back(engines_[static_cast<size_t>(i)]);
+  s.stats = stats_;
+  s.sprt = sprt_;
+  s.counts_given = counts_given_;
+  s.counts = counts_;
+  tally_games(report_.texts(), team_one_, s);
+  s.notes = notes_;
+  return s;
+}
+
+void MatchReport::add_recorded_games(const std::string& pgn_path) {
+  std::ifstream in(pgn_path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::vector<std::string> errors;
+  for (const GameText& g : read_games(ss.str(), errors)) {
+    report_.add_game(g);
+    // Game 2 of a pair has the seats swapped: engines 3 and 4 are team 1.
+    const std::string& round = g.tag("Round");
+    team_one_.push_back(round.size() > 2 && round.compare(round.size() - 2, 2, ".2") == 0 ? SECOND_TEAM : FIRST_TEAM);
+  }
+  for (const std::string& e : errors) notes_.push_back(pgn_path + ": " + e);
+}
+
+bool MatchReport::begin(std::string& error) { return report_.write(path_, summary(true), error); }
+
+bool MatchReport::game(const match::GameRecord& rec, const std::string& pgn_text, std::string& error) {
+  // The names the engines gave, by engine number.
+  for (int seat = 0; seat < match::SEATS; ++seat) {
+    const int e = rec.engine_of_seat[static_cast<size_t>(seat)];
+    if (e >= 1 && e <= match::SEATS && !rec.names[static_cast<size_t>(seat)].empty())
+      engines_[static_cast<size_t>(e - 1)].name = rec.names[static_cast<size_t>(seat)];
+  }
+  std::vector<std::string> errors;
+  std::vector<GameText> games = read_games(pgn_text, errors);
+  for (const std::string& e : errors) notes_.push_back("game " + rec.round_text() + ": " + e);
+  if (games.empty()) return true;
+  report_.add_game(games[0]);
+  team_one_.push_back(rec.engine_of_seat[0] <= 2 ? FIRST_TEAM : SECOND_TEAM);
+  return report_.write(path_, summary(true), error);
+}
+
+bool MatchReport::finish(std::string& error) { return report_.write(path_, summary(false), error); }
+
+}  // namespace quarlo::report

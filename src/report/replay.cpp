@@ -1,0 +1,190 @@
+#include "report/replay.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "match/pgn.h"
+#include "match/san.h"
+#include "position/attack.h"
+#include "position/position.h"
+
+namespace quarlo::report {
+
+namespace {
+
+constexpr char FEN_LETTER[14] = {'?', 'P', 'p', 'N', 'n', 'K', 'k', 'R', 'r', 'Q', 'q', 'B', 'b', '.'};
+// Hand letters in the order they are written, by White's code.
+constexpr int32_t HAND_ORDER[5] = {white_pawn, white_knight, white_bishop, white_rook, white_queen};
+
+Move g_legal[match::LEGAL_LIST_SIZE];
+
+std::string square_name(int s) {
+  std::string out(2, ' ');
+  out[0] = static_cast<char>('a' + file_of[s] - 1);
+  out[1] = static_cast<char>('0' + rank_of[s]);
+  return out;
+}
+
+// The global position's square s as "e4P" ("e4Q~" for a promoted queen).
+std::string square_word(int s) {
+  std::string w = square_name(s);
+  w += FEN_LETTER[pos.board[s]];
+  if (is_piece(pos.board[s]) && pos.is_promoted[pos.piece_index[s]]) w += '~';
+  return w;
+}
+
+}  // namespace
+
+bool Replay::start(const GameText& game, std::string& error) {
+  bh_.reset();
+  match::PgnGame tags_only;
+  for (const auto& [key, value] : game.tags) tags_only.tags[key] = value;
+  std::array<std::string, 2> fens;
+  return match::setup_from_tags(tags_only, bh_, fens, error);
+}
+
+bool Replay::step(const match::MoveRecord& m, int index, Frame* frame, std::string& error) {
+  const std::string where = "move " + std::to_string(index) + " (" + std::to_string(m.number) +
+                            (m.board == match::BOARD_A ? (m.side ? "a" : "A") : (m.side ? "b" : "B")) + ". " + m.san +
+                            ")";
+  if (bh_.side_to_move(m.board) != m.side) {
+    error = where + ": not that side's turn";
+    return false;
+  }
+  bh_.load(m.board);
+  const int n = match::legal_moves(g_legal);
+  int at = -1;
+  const match::ParseResult r = match::parse_move(m.san, g_legal, n, &at);
+  if (r != match::ParseResult::ok) {
+    error = where + ": " + match::parse_result_text(r) + " with hands " + bh_.hands_text(m.board);
+    return false;
+  }
+  const Move mv = g_legal[at];
+  std::string before[BOARD_SQUARES];
+  if (frame) {
+    for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s)
+      if (file_of[s]) before[s] = square_word(s);
+  }
+  std::array<std::string, 2> hands_before[2] = {hands(0), hands(1)};
+  bh_.play(m.board, mv);
+  if (!frame) return true;
+  frame->board = m.board;
+  frame->from = mv.from_square ? square_name(mv.from_square) : "";
+  frame->to = square_name(mv.to_square);
+  bh_.load(m.board);
+  frame->check = quarlo::in_check() != 0;
+  frame->changes.clear();
+  for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s) {
+    if (!file_of[s]) continue;
+    std::string w = square_word(s);
+    if (w != before[s]) frame->changes.push_back(std::move(w));
+  }
+  for (int b = 0; b < 2; ++b) {
+    frame->hands[b] = hands(b);
+    frame->hands_changed[b] = frame->hands[b] != hands_before[b];
+  }
+  return true;
+}
+
+std::vector<std::string> Replay::pieces(int b) const {
+  bh_.load(b);
+  std::vector<std::string> out;
+  for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s)
+    if (file_of[s] && is_piece(pos.board[s])) out.push_back(square_word(s));
+  return out;
+}
+
+std::array<std::string, 2> Replay::hands(int b) const {
+  std::array<std::string, 2> out;
+  for (int side = 0; side < 2; ++side)
+    for (int k = 0; k < 5; ++k) {
+      const int32_t code = HAND_ORDER[k] + side;
+      out[side].append(static_cast<size_t>(bh_.hand(b, side, code)), FEN_LETTER[code]);
+    }
+  return out;
+}
+
+std::string Replay::fen(int b) const {
+  bh_.load(b);
+  std::string out;
+  for (int r = 8; r >= 1; --r) {
+    int gap = 0;
+    for (int f = 1; f <= 8; ++f) {
+      const int s = sq(f - 1, r - 1);
+      if (!is_piece(pos.board[s])) {
+        ++gap;
+        continue;
+      }
+      if (gap) out += static_cast<char>('0' + gap);
+      gap = 0;
+      out += FEN_LETTER[pos.board[s]];
+      if (pos.is_promoted[pos.piece_index[s]]) out += '~';
+    }
+    if (gap) out += static_cast<char>('0' + gap);
+    if (r > 1) out += '/';
+  }
+  const std::array<std::string, 2> h = hands(b);
+  out += "[" + h[0] + h[1] + "] ";
+  out += pos.white_to_move ? "w " : "b ";
+  // A castling right lives while king and rook stand unmoved on their squares.
+  std::string castle;
+  auto can = [](int king, int rook, int32_t k, int32_t r) {
+    return pos.board[king] == k && pos.board[rook] == r && !pos.moved[king] && !pos.moved[rook];
+  };
+  if (can(30, 33, white_king, white_rook)) castle += 'K';
+  if (can(30, 26, white_king, white_rook)) castle += 'Q';
+  if (can(114, 117, black_king, black_rook)) castle += 'k';
+  if (can(114, 110, black_king, black_rook)) castle += 'q';
+  out += (castle.empty() ? "-" : castle) + " ";
+  out += (pos.ep_square ? square_name(pos.ep_square) : "-") + " ";
+  out += std::to_string(pos.fifty) + " " + std::to_string(bh_.move_number(b));
+  return out;
+}
+
+std::string seconds_text(int64_t ms) {
+  if (ms < 0) return "-";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld.%03lld", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
+  return buf;
+}
+
+void time_control(const GameText& game, int64_t& base_ms, int64_t& inc_ms) {
+  base_ms = -1;
+  inc_ms = 0;
+  const std::string& tc = game.tag("TimeControl");
+  if (tc.empty() || !std::isdigit(static_cast<unsigned char>(tc[0]))) return;
+  char* end = nullptr;
+  const double base = std::strtod(tc.c_str(), &end);
+  base_ms = static_cast<int64_t>(base * 1000 + 0.5);
+  if (*end == '+') inc_ms = static_cast<int64_t>(std::strtod(end + 1, nullptr) * 1000 + 0.5);
+}
+
+std::array<int64_t, 4> clocks_at(const GameText& game, size_t ply) {
+  int64_t base = -1, inc = 0;
+  time_control(game, base, inc);
+  std::array<int64_t, 4> c = {base, base, base, base};
+  for (size_t i = 0; i < ply && i < game.moves.size(); ++i) {
+    const match::MoveRecord& m = game.moves[i];
+    if (m.clock_ms >= 0) c[static_cast<size_t>(match::seat_of(m.board, m.side))] = m.clock_ms;
+  }
+  return c;
+}
+
+bool replay_text(const GameText& game, size_t ply, std::string& out, std::string& error) {
+  if (ply > game.moves.size()) {
+    error = "ply " + std::to_string(ply) + " is past the end (the game has " + std::to_string(game.moves.size()) +
+            " plies)";
+    return false;
+  }
+  Replay rp;
+  if (!rp.start(game, error)) return false;
+  for (size_t i = 0; i < ply; ++i)
+    if (!rp.step(game.moves[i], static_cast<int>(i + 1), nullptr, error)) return false;
+  out = "A: " + rp.fen(0) + "\nB: " + rp.fen(1) + "\n";
+  const std::array<int64_t, 4> c = clocks_at(game, ply);
+  for (int seat = 0; seat < 4; ++seat) out += std::string(SEAT_TAG[seat]) + " " + seconds_text(c[seat]) + "\n";
+  return true;
+}
+
+}  // namespace quarlo::report

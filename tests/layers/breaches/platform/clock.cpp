@@ -1,0 +1,1 @@
+#include "nowhere/thing.h"

@@ -1,0 +1,3 @@
+#include "position/board.h"
+#include "driver/loop.h"
+#include "platform/clock.h"

@@ -1,0 +1,2 @@
+#pragma once
+extern int32_t squares[144];

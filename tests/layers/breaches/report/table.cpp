@@ -1,0 +1,2 @@
+#include "driver/loop.h"
+#include "match/game.h"

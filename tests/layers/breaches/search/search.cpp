@@ -1,0 +1,2 @@
+#include "book/book.h"
+int32_t nodes = 0;
