@@ -188,7 +188,9 @@ namespace {
 int32_t next_in_check = -1;
 }  // namespace
 
-int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
+// The move machinery, ordering and tables are inlined here (flatten), as in
+// the perft walk: a node calls them once per move.
+__attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
   const int32_t known_in_check = next_in_check;
   next_in_check = -1;
   if (DebugRun) out(" search (alpha=%d,beta=%d,depth=%d,is_null=%d)\n{\n", alpha, beta, depth, is_null);
