@@ -288,7 +288,8 @@ struct Generator {
     out = list;
     if (LOUD) {
       uint64_t theirs = WHITE ? pos.slots_used & ~pos.white_slots : pos.slots_used & pos.white_slots;
-      for (; theirs; theirs &= theirs - 1) enemies |= uint64_t{1} << REACH.bit[pos.piece_list[__builtin_ctzll(theirs) + 1]];
+      for (; theirs; theirs &= theirs - 1)
+        enemies |= uint64_t{1} << REACH.bit[pos.piece_list[__builtin_ctzll(theirs) + 1]];
     }
     board_moves();
     if (!LOUD && !kingcap) drops();
