@@ -23,7 +23,9 @@ int perft_last_depth = 4;
 Move perft_lists[MAX_PLY + 1][MAX_MOVES];
 Move speed_list[MAX_MOVES];
 
-void walk(int depth, int level) {
+// Make, unmake, the generator and the tests are inlined here (flatten): the
+// walk calls them once per move, and the calls cost as much as the bodies.
+__attribute__((flatten)) void walk(int depth, int level) {
   if (DebugRun) out(" perft(depth=%d)\n{\n", depth);
   if (depth <= 0) {
     if (DebugRun) out("perft_ln257end}\n");
@@ -32,6 +34,12 @@ void walk(int depth, int level) {
   Move* list = perft_lists[level];
   gen(list);
   const int n = numb_moves;
+  // Every move is made and tested; the test needs the full attack scan only
+  // where the move could have exposed the king: a king move, en passant,
+  // castling, a move out of check, or a pinned piece's.
+  const int32_t was_in_check = in_check();
+  Pins pins;
+  if (!was_in_check) find_pins(pins);
   for (int i = 0; i < n; ++i) {
     make(list, i);
     if (DebugRun) {
@@ -39,7 +47,7 @@ void walk(int depth, int level) {
       move_to_coord(text, list[i]);
       out("\n perft_move[%s]\n{", text);
     }
-    if (check_legal(list, i)) {
+    if (legal_after(list, i, was_in_check, pins)) {
       ++perft_nodes;
       // The last level only counts (its walk would print only under the trace).
       if (depth > 1 || DebugRun) walk(depth - 1, level + 1);

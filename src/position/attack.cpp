@@ -1,5 +1,7 @@
 #include "position/attack.h"
 
+#include <cstring>
+
 namespace quarlo {
 
 namespace {
@@ -79,6 +81,74 @@ int32_t check_legal(const Move* list, int i) {
       return !attacked_by<true>(114) && !attacked_by<true>(113) && !attacked_by<true>(112);
     default:
       return 0;
+  }
+}
+
+bool attacked_through(int32_t k, int32_t from, bool by_white) {
+  const int32_t step = line_step(k, from);
+  if (step == 0) return false;
+  const bool line = is_line_step(step);
+  int32_t n = k + step;
+  while (pos.board[n] == empty_square) n += step;
+  const int32_t p = pos.board[n];
+  if (by_white) {
+    if (line) return p == white_rook || p == white_queen;
+    return p == white_bishop || p == white_queen;
+  }
+  if (line) return p == black_rook || p == black_queen;
+  return p == black_bishop || p == black_queen;
+}
+
+// A side that was not in check can only be put in check by its own move
+// along the line from its king through the square the moved piece left, or
+// by a king move, castling, or en passant (which empties two squares).
+// Drops and every other move cannot attack the own king.
+namespace {
+
+template <bool CHECK_PINS>
+inline bool legal_after_move(const Move* list, int i, int32_t was_in_check, const Pins* pins) {
+  const Move& m = list[i];
+  if (was_in_check || m.castle_flag || m.ep_flag) return check_legal(list, i) != 0;
+  if (m.from_square == 0) return true;
+  const bool mover_white = pos.white_to_move == 0;
+  const int32_t mover = pos.board[m.to_square];
+  if (mover == white_king) return !attacked_by<false>(m.to_square);
+  if (mover == black_king) return !attacked_by<true>(m.to_square);
+  // A piece that is not pinned leaves a line that another piece still
+  // closes, or one with no enemy slider on it.
+  if (CHECK_PINS && !pins->pinned[m.from_square]) return true;
+  const int32_t king = mover_white ? pos.white_king_square : pos.black_king_square;
+  return !attacked_through(king, m.from_square, !mover_white);
+}
+
+}  // namespace
+
+bool legal_after(const Move* list, int i, int32_t was_in_check) {
+  return legal_after_move<false>(list, i, was_in_check, nullptr);
+}
+
+bool legal_after(const Move* list, int i, int32_t was_in_check, const Pins& pins) {
+  return legal_after_move<true>(list, i, was_in_check, &pins);
+}
+
+void find_pins(Pins& pins) {
+  std::memset(pins.pinned, 0, sizeof pins.pinned);
+  const bool white = pos.white_to_move != 0;
+  const int32_t k = white ? pos.white_king_square : pos.black_king_square;
+  const int32_t own = white ? 1 : 0;
+  constexpr int STEPS[8] = {13, -13, 11, -11, 12, -12, 1, -1};
+  for (int d : STEPS) {
+    int32_t n = k + d;
+    while (pos.board[n] == empty_square) n += d;
+    const int32_t v = pos.board[n];
+    if (!is_piece(v) || (v & 1) != own) continue;
+    int32_t m = n + d;
+    while (pos.board[m] == empty_square) m += d;
+    const int32_t w = pos.board[m];
+    const bool line = is_line_step(d);
+    const bool slider = white ? (line ? w == black_rook || w == black_queen : w == black_bishop || w == black_queen)
+                              : (line ? w == white_rook || w == white_queen : w == white_bishop || w == white_queen);
+    if (slider) pins.pinned[n] = 1;
   }
 }
 

@@ -60,7 +60,9 @@ void make(const Move* list, int i) {
     // Drop: take the lowest free slot. The board has room for 64 pieces and
     // the list for 64, so a free slot always exists for an empty square.
     const int32_t slot = __builtin_ctzll(~pos.slots_used) + 1;
-    pos.slots_used |= uint64_t{1} << (slot - 1);
+    const uint64_t bit = uint64_t{1} << (slot - 1);
+    pos.slots_used |= bit;
+    if (white) pos.white_slots |= bit;
     ++pos.piece_count;
     u.captured_promoted = pos.is_promoted[slot];
     pos.piece_list[slot] = to;
@@ -80,7 +82,10 @@ void make(const Move* list, int i) {
   u.captured_promoted = pos.is_promoted[cap_slot];
   u.captured_slot = cap_slot;
   pos.piece_list[cap_slot] = 0;
-  if (cap_slot) pos.slots_used &= ~(uint64_t{1} << (cap_slot - 1));
+  if (cap_slot) {
+    pos.slots_used &= ~(uint64_t{1} << (cap_slot - 1));
+    pos.white_slots &= ~(uint64_t{1} << (cap_slot - 1));
+  }
   const int32_t mover_slot = pos.piece_index[from];
   pos.piece_index[to] = mover_slot;
   pos.piece_list[mover_slot] = to;
@@ -125,6 +130,7 @@ void make(const Move* list, int i) {
     u.captured_slot = taken_slot;
     pos.piece_list[taken_slot] = 0;
     pos.slots_used &= ~(uint64_t{1} << (taken_slot - 1));
+    pos.white_slots &= ~(uint64_t{1} << (taken_slot - 1));
     pos.piece_index[taken] = 0;
   } else {
     // Pawn pushes and captures, and every other piece.
@@ -174,6 +180,7 @@ void unmake(const Move* list, int i) {
     const int32_t slot = pos.piece_index[to];
     pos.piece_list[slot] = 0;
     pos.slots_used &= ~(uint64_t{1} << (slot - 1));
+    pos.white_slots &= ~(uint64_t{1} << (slot - 1));
     pos.is_promoted[slot] = u.captured_promoted;
     pos.piece_index[to] = 0;
     --pos.piece_count;
@@ -199,6 +206,7 @@ void unmake(const Move* list, int i) {
   if (cap_slot != 0) {
     pos.is_promoted[cap_slot] = u.captured_promoted;
     pos.slots_used |= uint64_t{1} << (cap_slot - 1);
+    if (!white) pos.white_slots |= uint64_t{1} << (cap_slot - 1);  // the captured piece was White's
   }
 
   const int32_t captured = m.captured_piece;

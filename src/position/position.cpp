@@ -78,6 +78,7 @@ void rebuild_piece_list() {
   std::memset(pos.is_promoted, 0, sizeof pos.is_promoted);
   pos.piece_count = 0;
   pos.slots_used = 0;
+  pos.white_slots = 0;
   pos.Material = 0;
   for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s) {
     int32_t code = pos.board[s];
@@ -86,6 +87,7 @@ void rebuild_piece_list() {
       ++pos.piece_count;
       pos.piece_list[pos.piece_count] = s;
       pos.slots_used |= uint64_t{1} << (pos.piece_count - 1);
+      if (code & 1) pos.white_slots |= uint64_t{1} << (pos.piece_count - 1);
       pos.piece_index[s] = pos.piece_count;
       pos.is_promoted[pos.piece_count] = promoted_square[s] ? 1 : 0;
     } else {
@@ -104,6 +106,7 @@ void clear_position() {
   std::memset(pos.is_promoted, 0, sizeof pos.is_promoted);
   pos.piece_count = 0;
   pos.slots_used = 0;
+  pos.white_slots = 0;
   std::memset(pos.holding, 0, sizeof pos.holding);
   std::memset(pos.num_holding, 0, sizeof pos.num_holding);
   pos.Material = 0;

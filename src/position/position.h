@@ -86,6 +86,9 @@ inline constexpr std::array<int32_t, BOARD_SQUARES> rank_of = detail::coord_tabl
 struct Position {
   // Bit k-1 is set while slot k is used: a drop finds the lowest free slot at once.
   uint64_t slots_used;
+  // Bit k-1 is set while slot k holds a white piece: the generator walks one
+  // side's pieces without looking at the other's.
+  uint64_t white_slots;
   int32_t board[BOARD_SQUARES];
   // Per square, the board moves that left or reached it (castling rights).
   int32_t moved[BOARD_SQUARES];

@@ -1,6 +1,7 @@
 #include "search/ordering.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/output.h"
@@ -145,15 +146,39 @@ int32_t near_king_bonus(int32_t mover, int32_t e, int32_t d) {
   }
 }
 
-inline int64_t history_and_killers(const Move& m, int32_t at_ply) {
-  int64_t s = 0;
-  if (i_depth < 32) s += history_table[m.from_square][m.to_square] >> i_depth;
-  if (same_move(m, killer1[at_ply]))
-    s += 10000;
-  else if (same_move(m, killer2[at_ply]))
-    s += 5000;
-  else if (same_move(m, killer3[at_ply]))
-    s += 2500;
+// A move's origin and destination as one word (the two fields are adjacent),
+// and the killers of a ply in that form: the same test as same_move.
+inline uint64_t squares_of(const Move& m) {
+  uint64_t w;
+  std::memcpy(&w, &m.from_square, sizeof w);
+  return w;
+}
+static_assert(offsetof(Move, to_square) == offsetof(Move, from_square) + sizeof(int32_t));
+
+struct Killers {
+  uint64_t squares[3];
+  int32_t promoted[3];
+  explicit Killers(int32_t at_ply) {
+    const Move* k[3] = {&killer1[at_ply], &killer2[at_ply], &killer3[at_ply]};
+    for (int j = 0; j < 3; ++j) {
+      squares[j] = squares_of(*k[j]);
+      promoted[j] = k[j]->promoted_piece;
+    }
+  }
+  int32_t bonus(const Move& m) const {
+    const uint64_t w = squares_of(m);
+    const int32_t p = m.promoted_piece;
+    if (w == squares[0] && p == promoted[0]) return 10000;
+    if (w == squares[1] && p == promoted[1]) return 5000;
+    if (w == squares[2] && p == promoted[2]) return 2500;
+    return 0;
+  }
+};
+
+// The history term (shifted by the iteration depth) and the killer bonus.
+inline int64_t history_and_killers(const Move& m, const Killers& killers, int shift) {
+  int64_t s = killers.bonus(m);
+  if (shift < 32) s += history_table[m.from_square][m.to_square] >> shift;
   return s;
 }
 
@@ -181,12 +206,16 @@ void trace_order(const Move* moves, const int32_t* scores, int count) {
 
 }  // namespace
 
-void order_moves(const Move* moves, int32_t* scores, int count, int hash_index) {
+int order_moves(const Move* moves, int32_t* scores, int count, int hash_index) {
   if (trace_st()) {
     out("searching_pv:%d]", searching_pv);
     ++trace_count;
   }
   const int32_t at_ply = ply < MAX_PLY ? ply : MAX_PLY - 1;
+  int best = -1;
+  int32_t top = -1;
+  const Killers killers(at_ply);
+  const int shift = i_depth;
   if (searching_pv == 1) {
     searching_pv = 0;
     const Move& pv_move = pv[1][at_ply];
@@ -215,9 +244,13 @@ void order_moves(const Move* moves, int32_t* scores, int count, int hash_index) 
       } else if (i == hash_index) {
         s += PV_BONUS;
       } else {
-        s += history_and_killers(m, at_ply);
+        s += history_and_killers(m, killers, shift);
       }
       scores[i] = clamp_score(s);
+      if (scores[i] > top) {
+        top = scores[i];
+        best = i;
+      }
     }
   } else {
     for (int i = 0; i < count; ++i) {
@@ -227,10 +260,16 @@ void order_moves(const Move* moves, int32_t* scores, int count, int hash_index) 
         s = PV_BONUS;
       else
         s = m.captured_piece != empty_square ? mvv_lva(m) : 0;
-      scores[i] = clamp_score(s + history_and_killers(m, at_ply));
+      const int32_t v = clamp_score(s + history_and_killers(m, killers, shift));
+      scores[i] = v;
+      if (v > top) {
+        top = v;
+        best = i;
+      }
     }
   }
   if (trace_st()) trace_order(moves, scores, count);
+  return best;
 }
 
 int select_move(int32_t* scores, int count) {
@@ -245,30 +284,25 @@ int select_move(int32_t* scores, int count) {
   return best;
 }
 
-int pick_move(MovePicker& p) {
+int pick_unsorted(MovePicker& p) {
   constexpr int LINEAR_PICKS = 3;
-  if (p.sorted < 0) {
-    if (p.picked < LINEAR_PICKS) {
-      ++p.picked;
-      return select_move(p.scores, p.count);
-    }
-    // Scored moves sorted; the many moves scoring 0 follow in list order.
-    int n = 0;
-    for (int i = 0; i < p.count; ++i)
-      if (p.scores[i] > 0) p.order[n++] = i;
-    const int32_t* scores = p.scores;
-    std::sort(p.order, p.order + n, [scores](int a, int b) {
-      return scores[a] != scores[b] ? scores[a] > scores[b] : a < b;
-    });
-    for (int i = 0; i < p.count; ++i)
-      if (p.scores[i] == 0) p.order[n++] = i;
-    p.sorted = n;
-    p.pos = 0;
+  if (p.picked < LINEAR_PICKS) {
+    ++p.picked;
+    return select_move(p.scores, p.count);
   }
-  if (p.pos >= p.sorted) return -1;
-  const int i = p.order[p.pos++];
-  p.scores[i] = -1;
-  return i;
+  // Scored moves sorted; the many moves scoring 0 follow in list order.
+  int n = 0;
+  for (int i = 0; i < p.count; ++i)
+    if (p.scores[i] > 0) p.order[n++] = i;
+  const int32_t* scores = p.scores;
+  std::sort(p.order, p.order + n, [scores](int a, int b) {
+    return scores[a] != scores[b] ? scores[a] > scores[b] : a < b;
+  });
+  for (int i = 0; i < p.count; ++i)
+    if (p.scores[i] == 0) p.order[n++] = i;
+  p.sorted = n;
+  p.pos = 0;
+  return pick_move(p);
 }
 
 void update_killers(const Move& m, int at_ply) {

@@ -25,7 +25,8 @@ inline bool same_move(const Move& a, const Move& b) {
   return a.from_square == b.from_square && a.to_square == b.to_square && a.promoted_piece == b.promoted_piece;
 }
 
-void order_moves(const Move* moves, int32_t* scores, int count, int hash_index);
+// Returns the move select_move would take first (-1 for an empty list).
+int order_moves(const Move* moves, int32_t* scores, int count, int hash_index);
 // Index of the best remaining score (lowest index among equals), which is
 // then used up; -1 when no move is left.
 int select_move(int32_t* scores, int count);
@@ -35,11 +36,27 @@ struct MovePicker {
   int32_t* scores;
   int count;
   int* order;  // room for count indices
+  int first = -1;  // the first pick when already known (order_moves' answer)
   int picked = 0;
   int sorted = -1;
   int pos = 0;
 };
-int pick_move(MovePicker& p);
+// The picks that scan or sort the scores; pick_move takes the others inline.
+int pick_unsorted(MovePicker& p);
+inline int pick_move(MovePicker& p) {
+  if (p.sorted >= 0) {
+    if (p.pos >= p.sorted) return -1;
+    const int i = p.order[p.pos++];
+    p.scores[i] = -1;
+    return i;
+  }
+  if (p.picked == 0 && p.first >= 0) {
+    p.picked = 1;
+    p.scores[p.first] = -1;
+    return p.first;
+  }
+  return pick_unsorted(p);
+}
 
 void update_killers(const Move& m, int at_ply);
 // Clear history and killers (before the first iteration) or only the

@@ -36,18 +36,24 @@ uint32_t key_after(const Move& m) {
   return h;
 }
 
+// Delta pruning: a capture that cannot bring the score near alpha, unless it
+// promotes. It reads only the move, so it is known before the move is made.
+inline bool delta_pruned(const Move& m, int32_t delta) {
+  return std::abs(2 * material_values[m.captured_piece]) < delta && m.promoted_piece == 0;
+}
+
 inline int32_t leave(int32_t score, const char* fmt) {
   if (DebugRun) out(fmt, score);
   return score;
 }
 }  // namespace
 
-int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth) {
+int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) {
   if (DebugRun) out(" qsearch(alpha=%d,beta=%d,depth=%d)\n{\n", alpha, beta, depth);
   pv_length[ply] = ply;
   if (depth <= 0 || ply >= SEARCH_PLY_LIMIT) {
     --qnodes;  // counted by the caller, but no node of its own
-    return leave(eval(), " qsearch_ln290 return score(%d)}\n");
+    return leave(eval_with_check(in_chk), " qsearch_ln290 return score(%d)}\n");
   }
   if (time_check()) {
     if (DebugRun) out(" qsearch_ln298 return 0}\n");
@@ -74,7 +80,7 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth) {
     if (r != TT_MISS && tt_best != TT_NO_MOVE) hash_index = tt_best;
   }
 
-  const int32_t standpat = eval();
+  const int32_t standpat = eval_with_check(in_chk);
   if (standpat >= beta) return leave(standpat, " qsearch_ln290 standpat return(%d)}\n");
   if (standpat > alpha) alpha = standpat;
   const int32_t delta = alpha - standpat - DELTA_MARGIN;
@@ -88,16 +94,17 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth) {
     return KING_CAPTURE_SCORE;
   }
   for (int i = 0; i < count && i < PREFETCH_LIMIT; ++i) {
+    if (delta_pruned(list[i], delta)) continue;  // never searched
     const uint32_t key = key_after(list[i]);
     prefetch_quiescent(key);
     ecache_prefetch(key);
   }
   if (trace_st()) out(" qsearchL548.order_moves[%d]", count);
-  order_moves(list, scores, count, hash_index);
+  const int first_pick = order_moves(list, scores, count, hash_index);
 
   bool any_legal = false;
   int raised = -1;
-  MovePicker picker{scores, count, ply_order[ply]};
+  MovePicker picker{scores, count, ply_order[ply], first_pick};
   for (int i; (i = pick_move(picker)) >= 0;) {
     const Move& m = list[i];
     if (DebugRun) {
@@ -105,16 +112,23 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth) {
       move_to_coord(text, m);
       out("\n qsearch_ln327_move[%s]", text);
     }
-    make(list, i);
     ++DeltaTries;
-    if (std::abs(2 * material_values[m.captured_piece]) < delta && m.promoted_piece == 0) {
+    // A pruned move need not be made, unless the trace is to show it made
+    // and taken back.
+    if (delta_pruned(m, delta)) {
       ++DeltaCuts;
-      unmake(list, i);
+      if (trace_st()) {
+        make(list, i);
+        unmake(list, i);
+      }
       continue;
     }
+    make(list, i);
     ++nodes;
     ++qnodes;
-    const int32_t score = -qsearch(-beta, -alpha, depth - 1);
+    // No king capture was found here, so the opponent was not in check
+    // before this move: only the move itself can have checked him.
+    const int32_t score = -qsearch(-beta, -alpha, depth - 1, move_gives_check(m) ? 1 : 0);
     const bool legal = score != -KING_CAPTURE_SCORE;
     if (legal) {
       ++nodes;

@@ -62,26 +62,8 @@ inline int32_t leave(int32_t score, const char* fmt) {
 
 }  // namespace
 
-// Legality of a move just made, by the side that was not in check before it.
-// Only a move of the king, en passant, or a move away from a line through
-// the own king can leave that king attacked; drops and every other move
-// cannot, so they need no attack test.
-bool legal_after(const Move* list, int i, int32_t was_in_check) {
-  const Move& m = list[i];
-  if (was_in_check || m.castle_flag || m.ep_flag) return check_legal(list, i) != 0;
-  if (m.from_square == 0) return true;
-  const int32_t mover = pos.board[m.to_square];
-  if (mover == white_king || mover == black_king) return check_legal(list, i) != 0;
-  const int32_t king = pos.white_to_move ? pos.black_king_square : pos.white_king_square;
-  const int32_t df = file_of[m.from_square] - file_of[king];
-  const int32_t dr = rank_of[m.from_square] - rank_of[king];
-  if (df == 0 || dr == 0 || df == dr || df == -dr) return check_legal(list, i) != 0;
-  return true;
-}
-
 namespace {
 
-inline int32_t sign(int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 inline bool is_line_slider(int32_t p) {
   return p == white_rook || p == black_rook || p == white_queen || p == black_queen;
 }
@@ -103,31 +85,12 @@ bool piece_attacks(int32_t piece, int32_t s, int32_t k) {
              diff == -13;
     default: break;
   }
-  const int32_t df = file_of[k] - file_of[s];
-  const int32_t dr = rank_of[k] - rank_of[s];
-  if (df == 0 && dr == 0) return false;
-  const bool line = df == 0 || dr == 0;
-  const bool diagonal = df == dr || df == -dr;
-  if (!((line && is_line_slider(piece)) || (diagonal && is_diagonal_slider(piece)))) return false;
-  const int32_t step = 12 * sign(dr) + sign(df);
+  const int32_t step = line_step(s, k);
+  if (step == 0) return false;
+  if (!(is_line_step(step) ? is_line_slider(piece) : is_diagonal_slider(piece))) return false;
   int32_t n = s + step;
   while (n != k && pos.board[n] == empty_square) n += step;
   return n == k;
-}
-
-// Is the king on k attacked, along the line through the emptied square
-// from, by a slider of the side whose pieces have odd parity == white?
-bool attacked_through(int32_t k, int32_t from, bool white) {
-  const int32_t df = file_of[from] - file_of[k];
-  const int32_t dr = rank_of[from] - rank_of[k];
-  const bool line = df == 0 || dr == 0;
-  if (!line && df != dr && df != -dr) return false;
-  const int32_t step = 12 * sign(dr) + sign(df);
-  int32_t n = k + step;
-  while (pos.board[n] == empty_square) n += step;
-  const int32_t p = pos.board[n];
-  if (!is_piece(p) || ((p & 1) != 0) != white) return false;
-  return line ? is_line_slider(p) : is_diagonal_slider(p);
 }
 
 }  // namespace
@@ -225,7 +188,9 @@ namespace {
 int32_t next_in_check = -1;
 }  // namespace
 
-int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
+// The move machinery, ordering and tables are inlined here (flatten), as in
+// the perft walk: a node calls them once per move.
+__attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
   const int32_t known_in_check = next_in_check;
   next_in_check = -1;
   if (DebugRun) out(" search (alpha=%d,beta=%d,depth=%d,is_null=%d)\n{\n", alpha, beta, depth, is_null);
@@ -250,7 +215,7 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
 
   if (depth <= 0) {
     loudnesses = 1;
-    const int32_t score = qsearch(alpha, beta, 3 * i_depth);
+    const int32_t score = qsearch(alpha, beta, 3 * i_depth, in_chk);
     loudnesses = 0;
     return leave(score, " search_ln454 score return(%d)}\n");
   }
@@ -334,9 +299,9 @@ int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
   int32_t best_index = TT_NO_MOVE;
   if (count > 0) {
     if (trace_st()) out(" searchL758.order_moves");
-    order_moves(list, scores, count, hash_index);
+    const int first_pick = order_moves(list, scores, count, hash_index);
     bool first = true;
-    MovePicker picker{scores, count, ply_order[ply]};
+    MovePicker picker{scores, count, ply_order[ply], first_pick};
     for (int i; (i = pick_move(picker)) >= 0;) {
       const Move& m = list[i];
       make(list, i);

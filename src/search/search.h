@@ -45,9 +45,6 @@ int32_t is_draw();
 int32_t count_attackers(int32_t square, int32_t side);
 // The test every 4096 nodes: 1 (and time_exit set) when the search must stop.
 int32_t time_check();
-// Right after make(list, i): is the move legal? The same answer as
-// check_legal, cheaper for the side that was not in check.
-bool legal_after(const Move* list, int i, int32_t was_in_check);
 // Right after a move was made: does it give check? Inside the search the
 // side now to move was not in check before the move (its opponent's move
 // was legal), so only the moved piece and the line it opened can attack.

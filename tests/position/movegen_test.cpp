@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,55 @@ TEST(Gen, CapturesOnlyMode) {
   auto v = generated();
   loudnesses = 0;
   EXPECT_EQ(v, (std::vector<std::string>{"a1a8", "e5d6"}));
+}
+
+TEST(Gen, CapturesOnlyModeListsTheLoudMovesOfTheFullListInItsOrder) {
+  // Over random games: the captures-only list is the full list without its
+  // quiet moves, castling and drops, keeping only the push promotions next
+  // to or a knight's jump from the enemy king; the same king capture ends both.
+  static Move full[MAX_MOVES], loud[MAX_MOVES], kept[MAX_MOVES], played[200];
+  constexpr int NEAR[8] = {1, -1, 11, 13, 10, 14, 23, 25};
+  std::mt19937 rng(99);
+  int compared = 0, captures = 0;
+  for (int g = 0; g < 20; ++g) {
+    new_game(g & 1);
+    parse_holding("holding [PNBRQ] [pnbrq]");
+    int made = 0;
+    for (; made < 80; ++made) {
+      gen(full);
+      const int n = numb_moves, full_kingcap = kingcap;
+      loudnesses = 1;
+      gen(loud);
+      loudnesses = 0;
+      int k = 0;
+      for (int i = 0; i < n; ++i) {
+        const Move& m = full[i];
+        const int32_t enemy_king = pos.white_to_move ? pos.black_king_square : pos.white_king_square;
+        const int32_t diff = pos.white_to_move ? m.to_square - enemy_king : enemy_king - m.to_square;
+        const bool push_promotion = m.from_square && m.promoted_piece && m.captured_piece == empty_square;
+        const bool near = std::find(std::begin(NEAR), std::end(NEAR), diff) != std::end(NEAR);
+        if (m.from_square == 0 || m.castle_flag) continue;
+        if (m.captured_piece != empty_square || (push_promotion && near)) kept[k++] = m;
+      }
+      ASSERT_EQ(kingcap, full_kingcap);
+      ASSERT_EQ(numb_moves, k);
+      for (int i = 0; i < k; ++i) ASSERT_TRUE(loud[i] == kept[i]) << "move " << i;
+      ++compared;
+      captures += k;
+      std::vector<int> legal;
+      for (int i = 0; i < n; ++i) {
+        make(full, i);
+        if (check_legal(full, i)) legal.push_back(i);
+        unmake(full, i);
+      }
+      if (legal.empty()) break;
+      played[made] = full[legal[rng() % legal.size()]];
+      make(played, made);
+    }
+    while (made > 0) unmake(played, --made);
+  }
+  EXPECT_GT(compared, 1000);
+  EXPECT_GT(captures, 1000);
 }
 
 TEST(Gen, KingCaptureStopsTheWalk) {
@@ -200,6 +251,20 @@ TEST(Gen, DropsAndPromotionsByHand) {
   parse_holding("holding [] [p]");
   pos.white_to_move = 0;
   EXPECT_EQ(perft_of(1), 3 + 48);
+}
+
+TEST(Attack, LineStepsFollowRanksFilesAndDiagonalsOnly) {
+  struct Case {
+    int32_t a, b, step;
+  };
+  const Case cases[] = {
+      {sq(0, 0), sq(7, 7), 13},  {sq(7, 7), sq(0, 0), -13}, {sq(7, 0), sq(0, 7), 11}, {sq(0, 7), sq(7, 0), -11},
+      {sq(4, 0), sq(4, 7), 12},  {sq(4, 7), sq(4, 1), -12}, {sq(0, 3), sq(7, 3), 1},  {sq(7, 3), sq(6, 3), -1},
+      {sq(0, 0), sq(1, 2), 0},   {sq(4, 4), sq(4, 4), 0},   {sq(0, 0), 0, 0},         {sq(2, 2), 25, 0},
+      // One rank up and seven files back: 5 squares apart like a rank neighbour five files on, but no line.
+      {sq(7, 0), sq(0, 1), 0},   {sq(0, 1), sq(5, 1), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(line_step(c.a, c.b), c.step) << c.a << " " << c.b;
 }
 
 TEST(Perft, DepthsBeyondTheUndoStackAreRefused) {

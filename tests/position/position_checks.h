@@ -33,8 +33,11 @@ inline void expect_list_consistent() {
     ASSERT_EQ(pos.piece_index[s], slot);
   }
   ASSERT_EQ(used, pos.piece_count);
-  for (int slot = 1; slot < PIECE_SLOTS; ++slot)
-    ASSERT_EQ((pos.slots_used >> (slot - 1)) & 1, pos.piece_list[slot] != 0 ? 1u : 0u) << "slot " << slot;
+  for (int slot = 1; slot < PIECE_SLOTS; ++slot) {
+    const int32_t s = pos.piece_list[slot];
+    ASSERT_EQ((pos.slots_used >> (slot - 1)) & 1, s != 0 ? 1u : 0u) << "slot " << slot;
+    ASSERT_EQ((pos.white_slots >> (slot - 1)) & 1, s != 0 && is_white_piece(pos.board[s]) ? 1u : 0u) << "slot " << slot;
+  }
   int on_board = 0;
   for (int s = FIRST_SQUARE; s <= LAST_SQUARE; ++s)
     if (is_piece(pos.board[s])) ++on_board;

@@ -136,15 +136,45 @@ TEST(Ordering, KillerUpdateSwapsByCount) {
   EXPECT_EQ(killer_count2[p], 3);
 }
 
+TEST(Ordering, OrderMovesNamesTheMoveSelectTakesFirst) {
+  // Both schemes, with ties (quiet moves), history, killers and a hash move.
+  std::mt19937 rng(7);
+  static int32_t copy[MAX_MOVES];
+  const char* fens[] = {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -",
+                        "4k3/8/8/8/8/8/8/R3K3 w - -", "4k3/8/8/3p4/4P3/8/8/4K3 w - -"};
+  for (const char* fen : fens)
+    for (int round = 0; round < 8; ++round) {
+      const int n = generate(fen, "holding [PNQ] [pb]");
+      for (int k = 0; k < round * 3; ++k) {
+        const Move& m = list[rng() % n];
+        history_table[m.from_square][m.to_square] += static_cast<uint32_t>(rng() % 64);
+      }
+      if (round & 1) killer2[1] = list[rng() % n];
+      if (round & 2) pv[1][1] = list[rng() % n];
+      searching_pv = round & 2 ? 1 : 0;
+      const int hash = round % 3 == 0 ? -1 : static_cast<int>(rng() % n);
+      const int first = order_moves(list, scores, n, hash);
+      std::memcpy(copy, scores, sizeof(int32_t) * n);
+      EXPECT_EQ(first, select_move(copy, n)) << fen << " round " << round;
+    }
+  EXPECT_EQ(order_moves(list, scores, 0, -1), -1);
+}
+
 TEST(Ordering, PickerTakesMovesInSelectOrder) {
   std::mt19937 rng(12345);
-  static int32_t a[MAX_MOVES], b[MAX_MOVES];
+  static int32_t a[MAX_MOVES], b[MAX_MOVES], c[MAX_MOVES];
   static int order[MAX_MOVES];
   for (int round = 0; round < 200; ++round) {
     const int n = 1 + static_cast<int>(rng() % 300);
     const int spread = round % 3 == 0 ? 4 : 100000;  // many ties or few
     for (int i = 0; i < n; ++i) a[i] = b[i] = static_cast<int32_t>(rng() % spread) - (round % 5 == 0 ? 2 : 0);
-    MovePicker picker{b, n, order};
+    // Half the rounds start from a first pick already known.
+    int first = -1;
+    if (round & 1) {
+      std::memcpy(c, a, sizeof(int32_t) * n);
+      first = select_move(c, n);
+    }
+    MovePicker picker{b, n, order, first};
     for (;;) {
       const int x = select_move(a, n);
       const int y = pick_move(picker);

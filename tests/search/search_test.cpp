@@ -164,6 +164,10 @@ TEST(LegalAfter, ShortcutsAgreeWithTheFullTestsOnEveryMove) {
       "4k3/8/8/8/4N3/8/8/4R1K1 w - -",
       "7k/8/8/4N3/8/8/1B6/K6q w - -",
       "3k4/1P3P2/8/8/8/8/2p5/K7 w - -",
+      // A pinned rook that may take its pinner; two pieces on one line, so
+      // neither is pinned.
+      "4k3/8/8/8/4r3/8/4R3/4K3 w - -",
+      "4k3/4q3/8/8/4N3/4B3/8/4K3 w - -",
   };
   static Move list1[MAX_MOVES], list2[MAX_MOVES];
   int checked = 0, drops = 0;
@@ -176,16 +180,19 @@ TEST(LegalAfter, ShortcutsAgreeWithTheFullTestsOnEveryMove) {
       if (check_legal(list1, i)) {
         // Every reply of the position reached, whether in check or not.
         const int32_t chk = in_check();
+        Pins pins;
+        if (!chk) find_pins(pins);
         gen(list2);
         const int n2 = numb_moves;
         for (int j = 0; j < n2; ++j) {
           make(list2, j);
           const bool legal = check_legal(list2, j) != 0;
           EXPECT_EQ(legal_after(list2, j, chk), legal) << fen;
-          if (legal) {
-            EXPECT_EQ(move_gives_check(list2[j]), in_check() != 0) << fen;
-            drops += list2[j].from_square == 0;
-          }
+          EXPECT_EQ(legal_after(list2, j, chk, pins), legal) << fen;
+          // Also after a move that leaves its own king attacked, as the
+          // quiescence search makes them.
+          EXPECT_EQ(move_gives_check(list2[j]), in_check() != 0) << fen;
+          if (legal) drops += list2[j].from_square == 0;
           ++checked;
           unmake(list2, j);
         }
