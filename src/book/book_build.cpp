@@ -89,7 +89,6 @@ bool play_token(const char* token, int game) {
 bool replay_game(std::FILE* pgn, GDBM_FILE db, int game) {
   init_game();
   book_line_moves = 0;
-  pos.hash = compute_hash();
   pos.hold_hash = HOLD_HASH_START;
   ply = 0;
   out(".");

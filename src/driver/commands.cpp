@@ -38,7 +38,6 @@ void set_up_new_game() {
   load_material_values();
   init_game();
   book_line_moves = 0;
-  pos.hash = compute_hash();
   pos.hold_hash = HOLD_HASH_START;
 }
 

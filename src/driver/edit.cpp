@@ -88,7 +88,6 @@ void clear_board() {
   clear_position();
   new_game_hands = false;
   learn_hash = 0;
-  rebuild_piece_list();
 }
 
 void cmd_edit_done(const char*) {

@@ -1,5 +1,7 @@
 #include "driver/loop.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -203,25 +205,16 @@ Move timed_think() {
   return m;
 }
 
-void engine_turn() {
+// The engine's turn. After a sit of its own, the pieces in hand changed and
+// it thinks again: the sit ends when the search no longer finds its reason.
+void engine_turn(bool after_own_sit = false) {
   const Move m = timed_think();
   if (sit_mode) {
     // It decided to sit, unless "?" came while it thought.
     if (move_now_requested) move_now(m);
     return;
   }
-  finish_turn(m);
-}
-
-// The pieces in hand changed while the engine sits by its own decision:
-// think again; the sit ends when the search no longer finds its reason.
-void sit_again() {
-  const Move m = timed_think();
-  if (sit_mode) {
-    if (move_now_requested) move_now(m);
-    return;
-  }
-  if (!is_null_move(m)) out("tellics ptell Ok, I'm moving.\n");
+  if (after_own_sit && !is_null_move(m)) out("tellics ptell Ok, I'm moving.\n");
   finish_turn(m);
 }
 
@@ -249,8 +242,9 @@ void cmd_move_now(const char*) {
 
 // The lines that bring pieces in hand or ghost pieces.
 bool hands_line(const char* line) {
-  return std::strncmp(line, "holding", 7) == 0 || std::strncmp(line, "ptell coming", 12) == 0 ||
-         std::strncmp(line, "ptell sitting", 13) == 0;
+  // Looked at before the line is lower-cased for the command table.
+  return strncasecmp(line, "holding", 7) == 0 || strncasecmp(line, "ptell coming", 12) == 0 ||
+         strncasecmp(line, "ptell sitting", 13) == 0;
 }
 
 void opponent_move(char* line) {
@@ -287,13 +281,19 @@ void dispatch_line(char* line) {
 }  // namespace
 
 void handle_line(char* line) {
+  // Only a line that brings pieces, while the engine sits by its own
+  // decision, can end the sit.
+  if (sit_mode != SIT_OWN || !hands_line(line)) {
+    dispatch_line(line);
+    return;
+  }
   int32_t hands[2][HAND_CODES], ghosts[2][HAND_CODES];
   std::memcpy(hands, pos.holding, sizeof hands);
   std::memcpy(ghosts, pos.ghost_holding, sizeof ghosts);
   dispatch_line(line);
-  if (sit_mode == SIT_OWN && hands_line(line) && on_move() &&
+  if (sit_mode == SIT_OWN && on_move() &&
       (std::memcmp(hands, pos.holding, sizeof hands) != 0 || std::memcmp(ghosts, pos.ghost_holding, sizeof ghosts) != 0))
-    sit_again();
+    engine_turn(true);
 }
 
 void startup() {
@@ -307,7 +307,6 @@ void startup() {
   out_text(BANNER);
   init_game();
   book_line_moves = 0;
-  pos.hash = compute_hash();
   key_history[0] = pos.hash;
   clear_tt();
   reset_ratings();

@@ -207,13 +207,18 @@ void Referee::play_forced(int b, const Move& m, const std::string& san) {
 
 void Referee::play_opening() {
   if (!job_.opening) return;
+  bool stopped[2] = {false, false};
   for (const auto& [b, text] : job_.opening->moves) {
+    if (stopped[b]) continue;
     bh_.load(b);
     const int n = legal_moves(legal_);
     int index = -1;
     // The file was checked when it was read; a move that does not fit now
     // ends the opening on that board.
-    if (parse_move(text, legal_, n, &index) != ParseResult::ok) continue;
+    if (parse_move(text, legal_, n, &index) != ParseResult::ok) {
+      stopped[b] = true;
+      continue;
+    }
     play_forced(b, legal_[index], san_text(legal_[index], legal_, n, s_.mate_rule));
   }
 }

@@ -20,6 +20,7 @@ std::string comment_text(const std::string& s) {
 }
 
 std::string seconds_text(int64_t ms) {
+  if (ms < 0) ms = 0;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%lld.%03lld", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
   return buf;
@@ -122,7 +123,6 @@ std::string game_pgn(const GameRecord& rec, const std::string& event) {
     put(braced(seconds_text(m.clock_ms)));
     put_tells(k + 1);
   }
-  put_tells(rec.tells.empty() ? 0 : rec.tells.back().after);
   put(braced(comment_text(rec.reason)));
   put(result);
   out += line + "\n\n";

@@ -48,6 +48,10 @@ Summary MatchReport::summary(bool running) const {
 
 void MatchReport::add_recorded_games(const std::string& pgn_path) {
   std::ifstream in(pgn_path, std::ios::binary);
+  if (!in) {
+    notes_.push_back(pgn_path + ": cannot be read; the games recorded before the resume are not shown");
+    return;
+  }
   std::stringstream ss;
   ss << in.rdbuf();
   std::vector<std::string> errors;

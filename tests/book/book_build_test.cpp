@@ -18,26 +18,6 @@ using namespace quarlo::testing_books;
 
 namespace {
 
-std::map<uint32_t, uint32_t> read_book(const char* path = BINBOOK_FILE) {
-  std::map<uint32_t, uint32_t> records;
-  GDBM_FILE db = gdbm_open(path, 0, GDBM_READER, 0, nullptr);
-  EXPECT_NE(db, nullptr);
-  if (!db) return records;
-  for (datum key = gdbm_firstkey(db); key.dptr;) {
-    datum value = gdbm_fetch(db, key);
-    EXPECT_EQ(key.dsize, 4);
-    EXPECT_EQ(value.dsize, 4);
-    records[decode_le32(reinterpret_cast<unsigned char*>(key.dptr))] =
-        decode_le32(reinterpret_cast<unsigned char*>(value.dptr));
-    std::free(value.dptr);
-    datum next = gdbm_nextkey(db, key);
-    std::free(key.dptr);
-    key = next;
-  }
-  gdbm_close(db);
-  return records;
-}
-
 TEST(BookBuild, CountsPositionsOfTheFirstFortyPliesAndWeedsRareOnes) {
   engine_once();
   ScratchDir dir;
@@ -86,7 +66,7 @@ TEST(BookBuild, CountsPositionsOfTheFirstFortyPliesAndWeedsRareOnes) {
       {key_after({"g1f3", "g8f6", "f3g1"}), 29},
       {key_after({"g1f3", "g8f6", "f3g1", "f6g8"}), 29},
   };
-  EXPECT_EQ(read_book(), expected);
+  EXPECT_EQ(book_records(), expected);
 }
 
 TEST(BookBuild, KeyOfBlackToMoveHasBitZeroInverted) {
@@ -122,7 +102,7 @@ TEST(BookBuild, TinyCacheSharesItsSlot) {
   // The one slot takes the first sighting of each position of the first
   // game; from then on both go to the database, which starts them at 2.
   const std::map<uint32_t, uint32_t> expected = {{key_after({"e2e4"}), 6}, {key_after({"e2e4", "e7e5"}), 6}};
-  EXPECT_EQ(read_book(), expected);
+  EXPECT_EQ(book_records(), expected);
 }
 
 // PGN reading on its own: long tokens, long tags and unended comments never

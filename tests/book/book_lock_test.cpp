@@ -27,24 +27,6 @@ std::string fixture_book() {
   return dir.read("zbook.bin");
 }
 
-std::map<uint32_t, uint32_t> records(const std::string& path) {
-  std::map<uint32_t, uint32_t> all;
-  GDBM_FILE db = gdbm_open(path.c_str(), 0, GDBM_READER, 0, nullptr);
-  if (!db) return all;
-  for (datum k = gdbm_firstkey(db); k.dptr;) {
-    datum v = gdbm_fetch(db, k);
-    if (v.dptr && k.dsize == 4 && v.dsize == 4)
-      all[quarlo::decode_le32(reinterpret_cast<unsigned char*>(k.dptr))] =
-          quarlo::decode_le32(reinterpret_cast<unsigned char*>(v.dptr));
-    std::free(v.dptr);
-    datum next = gdbm_nextkey(db, k);
-    std::free(k.dptr);
-    k = next;
-  }
-  gdbm_close(db);
-  return all;
-}
-
 // The writer lock of another process, for as long as the object lives.
 class HeldBook {
  public:
@@ -74,7 +56,7 @@ TEST(BookLock, LearningWaitsForTheLockForTwoSecondsAtMost) {
     Session s({{"zbook.bin", book}, {"Quarlo.rc", LEARNING_RC}});
     play_book_move(s);
     const std::string path = s.dir() + "/zbook.bin";
-    const std::map<uint32_t, uint32_t> before = records(path);
+    const std::map<uint32_t, uint32_t> before = quarlo::testing_books::book_records(path.c_str());
     ASSERT_FALSE(before.empty());
     HeldBook other(path);
     ASSERT_TRUE(other.held());
@@ -91,7 +73,7 @@ TEST(BookLock, LearningWaitsForTheLockForTwoSecondsAtMost) {
       EXPECT_EQ(s.wait_exit(), 0);
       // A win between equal ratings: four tenths more. White was to move.
       EXPECT_EQ(new_count, old_count + old_count * 4 / 10) << line;
-      std::map<uint32_t, uint32_t> after = records(path);
+      std::map<uint32_t, uint32_t> after = quarlo::testing_books::book_records(path.c_str());
       EXPECT_EQ(after[static_cast<uint32_t>(key)], new_count);
       after[static_cast<uint32_t>(key)] = static_cast<uint32_t>(old_count);
       EXPECT_EQ(after, before);  // nothing else changed
@@ -103,7 +85,7 @@ TEST(BookLock, LearningWaitsForTheLockForTwoSecondsAtMost) {
       EXPECT_EQ(s.wait_exit(), 0);
       EXPECT_EQ(s.output().find("Learning opening"), std::string::npos) << s.output();
       EXPECT_EQ(s.output().find("No BinBook found"), std::string::npos) << s.output();
-      EXPECT_EQ(records(path), before);
+      EXPECT_EQ(quarlo::testing_books::book_records(path.c_str()), before);
     }
   }
 }

@@ -2,7 +2,12 @@
 // have fixed names there), files written from bytes, games played from
 // coordinate moves.
 #pragma once
+#include <gdbm.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <initializer_list>
+#include <map>
 #include <string>
 
 #include "book/binbook.h"
@@ -48,6 +53,28 @@ inline std::string build_from(const std::string& pgn, const char* cache_answer) 
   std::string printed = output_capture_end();
   input_use_fd();
   return printed;
+}
+
+// Every record of a binary book, key to count.
+inline std::map<uint32_t, uint32_t> book_records(const char* path = BINBOOK_FILE) {
+  std::map<uint32_t, uint32_t> records;
+  GDBM_FILE db = gdbm_open(path, 0, GDBM_READER, 0, nullptr);
+  EXPECT_NE(db, nullptr);
+  if (!db) return records;
+  for (datum key = gdbm_firstkey(db); key.dptr;) {
+    datum value = gdbm_fetch(db, key);
+    EXPECT_EQ(key.dsize, 4);
+    EXPECT_EQ(value.dsize, 4);
+    if (value.dptr && key.dsize == 4 && value.dsize == 4)
+      records[decode_le32(reinterpret_cast<unsigned char*>(key.dptr))] =
+          decode_le32(reinterpret_cast<unsigned char*>(value.dptr));
+    std::free(value.dptr);
+    datum next = gdbm_nextkey(db, key);
+    std::free(key.dptr);
+    key = next;
+  }
+  gdbm_close(db);
+  return records;
 }
 
 }  // namespace quarlo::testing_books
