@@ -180,7 +180,10 @@ bool replay_text(const GameText& game, size_t ply, std::string& out, std::string
   Replay rp;
   if (!rp.start(game, error)) return false;
   for (size_t i = 0; i < ply; ++i)
-    if (!rp.step(game.moves[i], static_cast<int>(i + 1), nullptr, error)) return false;
+    if (!rp.step(game.moves[i], static_cast<int>(i + 1), nullptr, error)) {
+      if (i < game.at.size()) error = match::place_text(game.at[i]) + ": " + error;
+      return false;
+    }
   out = "A: " + rp.fen(0) + "\nB: " + rp.fen(1) + "\n";
   const std::array<int64_t, 4> c = clocks_at(game, ply);
   for (int seat = 0; seat < 4; ++seat) out += std::string(SEAT_TAG[seat]) + " " + seconds_text(c[seat]) + "\n";

@@ -44,6 +44,10 @@ class Replay {
   // Board b as FEN with its hands in brackets after the placement:
   // "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR[Pn] b KQkq e3 0 1".
   std::string fen(int b) const;
+  // The side to move on board b, and whether it is checkmated there (under
+  // the rule that counts the drops its own hand could make).
+  int side_to_move(int b) const { return bh_.side_to_move(b); }
+  bool checkmated(int b) const { return bh_.status(b, match::MateRule::engine) == match::BoardStatus::checkmate; }
 
  private:
   match::Bughouse bh_;

@@ -63,18 +63,26 @@ TEST(ReportPgn, ReadsClocksCommentsAndPartnerTalkInEveryStyle) {
   EXPECT_EQ(g.closing_comment(), "ptell Somebody 1: x");
 }
 
-TEST(ReportPgn, NamesWhatItCannotReadAndKeepsTheRest) {
+// A game stops at its first fault, named by line and column; the next
+// game is read as usual.
+TEST(ReportPgn, NamesWhereItCannotReadAndKeepsTheRest) {
   std::vector<std::string> errors;
-  const std::vector<GameText> games =
-      read_games("[WhiteA \"x\"]\n1. e4 1A. e4\n[WhiteA \"y\"]\n1A. d4 {unclosed", errors);
-  ASSERT_EQ(games.size(), 2u);
-  const char* want[] = {"game 1 (line 2): move 1. without a board", "game 1 (line 2): move e4 without a board",
-                        "game 1 (line 3): move text without a result", "game 2 (line 4): unterminated comment",
-                        "game 2 (line 4): game text ends without a result"};
-  ASSERT_EQ(errors.size(), 5u);
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(errors[i].rfind(want[i], 0), 0u) << errors[i];
+  const std::vector<GameText> games = read_games(
+      "[WhiteA \"x\"]\n1A. e4 {1.5} 1. e5 1A. e4\n[WhiteA \"y\"]\n1A. d4 1a. d5 1B. e4\n[WhiteA \"z\"]\n"
+      "1A. d4 {unclosed",
+      errors);
+  ASSERT_EQ(games.size(), 3u);
+  const std::vector<std::string> want = {"game 1, line 2, column 14: move 1. without a board",
+                                         "game 2, line 5, column 1: move text without a result",
+                                         "game 3, line 6, column 8: unterminated comment"};
+  ASSERT_EQ(errors.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(errors[i].rfind(want[i], 0), 0u) << errors[i];
   EXPECT_EQ(games[0].moves.size(), 1u);
   EXPECT_EQ(games[1].tag("WhiteA"), "y");
+  EXPECT_EQ(games[1].moves.size(), 3u);
+  ASSERT_EQ(games[1].at.size(), 3u);
+  EXPECT_EQ(games[1].at[2].line, 4);
+  EXPECT_EQ(games[1].at[2].column, 19);
 }
 
 // A match between the teams "Ann + Dee" and "Bob + Cy", game by game: the
@@ -268,7 +276,7 @@ TEST(ReportReplay, CommandNamesWhatIsNotThere) {
   EXPECT_EQ(r.status, 0) << r.output;
   const RunResult page = run_program({MATCH_BINARY, "--html", tmp / "bad.html", "--from-pgn", tmp / "bad.pgn"}, tmp.path());
   EXPECT_EQ(page.status, 0) << page.output;
-  EXPECT_NE(read_file(tmp / "bad.html").find("\"error\":\"move 3 (2A. Qxf7): illegal"), std::string::npos);
+  EXPECT_NE(read_file(tmp / "bad.html").find("\"error\":\"line 2, column 19: move 3 (2A. Qxf7): illegal"), std::string::npos);
 }
 
 TEST(ReportPage, IsSelfContainedAndTextFromOutsideIsNeverMarkup) {
