@@ -503,15 +503,15 @@ TEST(Runner, OpeningMovesAndRandomPliesAreTheSameForBothGamesOfAPair) {
 }
 
 // A result that contradicts the final mate is reported like an illegal
-// move, with the game and its line.
+// move, with the game and the place of its result.
 TEST(Runner, CheckPgnReportsResultsThatContradictTheBoards) {
   const std::string good = "[Event \"x\"]\n[Result \"0-1\"]\n\n1A. f3 1a. e5 2A. g4 2a. Qh4# 0-1\n\n";
   const std::string scholar = "1A. e4 1a. e5 2A. Bc4 2a. Nc6 3A. Qh5 3a. Nf6 4A. Qxf7# ";
   const struct {
     std::string tag, token, error;
   } cases[] = {
-      {"1-0", "1/2-1/2", "game 2 (line 6): Result tag 1-0 differs from the result 1/2-1/2"},
-      {"0-1", "0-1", "game 2 (line 6): Result 0-1 but BlackA is checkmated on board A (1-0)"},
+      {"1-0", "1/2-1/2", "game 2, line 10, column 57: Result tag 1-0 differs from the result 1/2-1/2"},
+      {"0-1", "0-1", "game 2, line 10, column 57: Result 0-1 but BlackA is checkmated on board A (1-0)"},
   };
   for (const auto& c : cases) {
     TempDir tmp;
@@ -522,6 +522,45 @@ TEST(Runner, CheckPgnReportsResultsThatContradictTheBoards) {
     EXPECT_NE(r.output.find("3 games, 15 moves, 1 errors"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
   }
+}
+
+// Each game's first fault is its only one, named by line and column: a
+// bad move in the third line of moves, a bad move number (whose move would
+// follow as a second fault), a move that cannot be read. Comment commands
+// of other writers are read or passed over.
+TEST(Runner, CheckPgnNamesTheLineAndColumnOfEachGamesFirstFault) {
+  TempDir tmp;
+  const std::string head = "[Event \"x\"]\n[Result \"*\"]\n\n";
+  write_file(tmp / "g.pgn",
+             head + "1A. e4 {119.9 [%eval 0.30,10]} 1a. e5 {[%clk 0:01:59.5] [%csl Ge5]}\n"
+                    "2A. Nf3 {[%eval #-3] 118.0} 2a. Nc6\n"
+                    "3A. Bc4 3a. Nf6 4A. Ke3 4a. Bc5 *\n\n" +
+                 head + "1A. e4 1x. e5 2A. d4 ?? 2a. e5 *\n\n" +
+                 head + "1A. e4 1a. e5 {ok}\n1B. d4 1b. Qh4 1B. d5 *\n\n" +
+                 head + "1A. e4 {119.1 [%eval 0.20,12]} 1a. e5 {[%eval -0.10]} *\n");
+  RunResult r = run_program({MATCH_BINARY, "--check-pgn", tmp / "g.pgn"}, tmp.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("4 games, 16 moves, 3 errors"), std::string::npos) << r.output;
+  const std::string path = tmp / "g.pgn";
+  for (const std::string& e : {"game 1, line 6, column 21: move 7 (4A. Ke3): illegal",
+                               "game 2, line 11, column 8: move 1x. without a board and number",
+                               "game 3, line 17, column 12: move 4 (1b. Qh4): illegal"})
+    EXPECT_NE(r.output.find(path + ": " + e), std::string::npos) << e << "\n" << r.output;
+  EXPECT_EQ(r.output.find("game 4"), std::string::npos) << r.output;
+  size_t lines = 0;
+  for (const std::string& l : lines_of(r.output)) lines += l.rfind(path + ": game", 0) == 0;
+  EXPECT_EQ(lines, 3u) << r.output;
+  // What the reader made of the comments.
+  std::vector<std::string> errors;
+  const std::vector<PgnGame> games = read_pgn(read_file(tmp / "g.pgn"), errors);
+  ASSERT_EQ(games.size(), 4u);
+  EXPECT_EQ(games[0].moves[0].clock_ms, 119900);
+  EXPECT_EQ(games[0].moves[0].eval, (Eval{true, false, 30, 10}));
+  EXPECT_EQ(games[0].moves[1].clock_ms, 119500);
+  EXPECT_FALSE(games[0].moves[1].eval.known);
+  EXPECT_EQ(games[0].moves[2].clock_ms, 118000);  // the commands in any order
+  EXPECT_EQ(games[0].moves[2].eval, (Eval{true, true, -3, 0}));
+  EXPECT_EQ(games[3].moves[1].eval, (Eval{true, false, -10, 0}));
 }
 
 struct BadStart {
