@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <regex>
 #include <set>
 
 #include "match/pgn.h"
@@ -136,6 +138,75 @@ TEST(Runner, PartnerMessagesGoBothWaysAndAbortEndsTheGame) {
   EXPECT_EQ(games[0].tells[1].seat, 3);
   EXPECT_EQ(games[0].tells[1].clock_ms, 60000);
   EXPECT_EQ(games[0].moves.size(), 1u);
+  EXPECT_EQ(replay_game(games[0]), "");
+}
+
+// Each move's comment carries the mover's last complete thinking line
+// before it as [%eval], from White's point of view, in either convention of
+// mates; a move without one has none. Partner messages are all relayed;
+// the record keeps them as --ptells says, and the end table counts both.
+TEST(Runner, ThinkingLinesAndPartnerTalkGoIntoTheRecord) {
+  const std::array<std::string, 4> scripts = {
+      // engine 1, WhiteA
+      "wait go\nsend 12 35 104 123456 e4 e5\nsend 13 80 150 200000 e4 !!\nsend move e2e4\n"
+      "send tellics ptell time 1874\nsend tellics ptell otim 1773\nsend tellics ptell time 1874 otim 1773\n"
+      "send tellics ptell I have 2 knights, sit for 10 seconds\n"
+      "wait e7e5\nsend 15 999994 300 900000 Qh5 Nc6 Bc4 Nf6 Qxf7#\nsend move d1h5\n"
+      "wait b8c6\nsend move f1c4\n",
+      // engine 2, BlackB
+      IDLE,
+      // engine 3, BlackA: Fairy-Stockfish's kind of lines
+      "wait e2e4\nsend 9 50 20 3000 0 150000 0\t e7e5\nsend move e7e5\n"
+      "wait d1h5\nsend 20 100002 0 100 4 1000 0\t b8c6 h5f7\nsend move b8c6\n"
+      "wait f1c4\nsend move g8f6\nsend tellics ptell done\n",
+      // engine 4, WhiteB
+      "wait ptell done\nsend resign\n",
+  };
+  const struct {
+    const char* mode;
+    std::vector<std::string> recorded;
+    const char* table;
+  } cases[] = {
+      {nullptr, {"I have 2 knights, sit for 10 seconds", "done"}, "  WhiteA                    4 / 1            0 / 0"},
+      {"all", {"time 1874", "otim 1773", "time 1874 otim 1773", "I have 2 knights, sit for 10 seconds", "done"},
+       "  WhiteA                    4 / 4            0 / 0"},
+      {"none", {}, "  WhiteA                    4 / 0            0 / 0"},
+  };
+  for (const auto& c : cases) {
+    FakeMatch m(scripts, true);
+    std::vector<std::string> args = {"--games", "1", "--tc", "1"};
+    if (c.mode) args.insert(args.end(), {"--ptells", c.mode});
+    RunResult r = m.run(args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(has_line(m.log(1), "post"));
+    EXPECT_EQ(m.received(2, "ptell"), v({"ptell time 1874", "ptell otim 1773", "ptell time 1874 otim 1773",
+                                          "ptell I have 2 knights, sit for 10 seconds"}));
+    EXPECT_NE(r.output.find(c.table), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  BlackA                    0 / 0            1 / " + std::to_string(c.mode && !std::strcmp(c.mode, "none") ? 0 : 1)),
+              std::string::npos)
+        << r.output;
+    const std::vector<PgnGame> games = m.pgn();
+    ASSERT_EQ(games.size(), 2u);
+    std::vector<std::string> recorded;
+    for (const PartnerTell& t : games[0].tells) recorded.push_back(t.text);
+    EXPECT_EQ(recorded, c.recorded) << (c.mode ? c.mode : "default");
+  }
+  FakeMatch m(scripts, true);
+  RunResult r = m.run(v({"--games", "1", "--tc", "1"}));
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string pgn = read_file(m.tmp / "match.pgn");
+  std::replace(pgn.begin(), pgn.end(), '\n', ' ');
+  pgn = std::regex_replace(pgn, std::regex("\\{ptell [^}]*\\} "), "");  // they come where they were read
+  const std::regex moves(
+      "1A\\. e4 \\{[0-9.]+ \\[%eval 0\\.35,12\\]\\} 1a\\. e5 \\{[0-9.]+ \\[%eval -0\\.50,9\\]\\} "
+      "2A\\. Qh5 \\{[0-9.]+ \\[%eval #3,15\\]\\} 2a\\. Nc6 \\{[0-9.]+ \\[%eval #-2,20\\]\\} "
+      "3A\\. Bc4 \\{[0-9.]+\\} 3a\\. Nf6 \\{[0-9.]+\\} ");
+  EXPECT_TRUE(std::regex_search(pgn, moves)) << pgn;
+  const std::vector<PgnGame> games = m.pgn();
+  ASSERT_EQ(games[0].moves.size(), 6u);
+  EXPECT_FALSE(games[0].moves[4].eval.known);
+  EXPECT_FALSE(games[0].moves[5].eval.known);
+  EXPECT_EQ(games[0].moves[3].eval, (Eval{true, true, -2, 20}));
   EXPECT_EQ(replay_game(games[0]), "");
 }
 
