@@ -73,10 +73,8 @@ std::string loser_json(const GameText& g, const Replay& rp, bool replayed) {
     return "{\"seat\":" + std::to_string(seat) + ",\"board\":" + std::to_string(seat / 2) + ",\"how\":\"" + how +
            "\"}";
   };
-  const std::string reason = g.closing_comment();
-  if (g.tag("Termination") == "time" || reason.find(" lost on time") != std::string::npos)
-    for (int seat = 0; seat < 4; ++seat)
-      if (reason.rfind(std::string(SEAT_TAG[seat]) + " lost on time", 0) == 0) return loser(seat, "time");
+  const int flagged = flagged_seat(g);
+  if (flagged >= 0) return loser(flagged, "time");
   if (replayed)
     for (int b = 0; b < 2; ++b)
       if (rp.checkmated(b)) return loser(2 * b + rp.side_to_move(b), "checkmate");
