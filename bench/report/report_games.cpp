@@ -54,7 +54,7 @@ GameRecord random_game(std::mt19937& rng, int round, int plies) {
         if (trial.status(b, MateRule::engine) != BoardStatus::playing) continue;
         const int seat = seat_of(b, side);
         clock[seat] = std::max<int64_t>(1, clock[seat] - static_cast<int64_t>(rng() % 1500));
-        rec.moves.push_back({b, side, bh.plies(b) / 2 + 1, san, clock[seat], 0});
+        rec.moves.push_back({b, side, bh.plies(b) / 2 + 1, san, clock[seat], 0, {}});
         bh = trial;
         moved = true;
       }

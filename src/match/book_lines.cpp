@@ -59,10 +59,13 @@ std::string trim_games(const std::vector<PgnGame>& games, int max_plies, std::ve
   int index = 0;
   for (const PgnGame& g : games) {
     ++index;
+    if (!g.error.empty()) continue;  // reported when it was read
     PgnGame cut;
+    cut.line = g.line;
     int plies[2] = {0, 0};
     for (const MoveRecord& m : g.moves) {
       if (plies[BOARD_A] >= max_plies && plies[BOARD_B] >= max_plies) break;
+      if (cut.moves.size() < g.at.size()) cut.at.push_back(g.at[cut.moves.size()]);
       cut.moves.push_back(m);
       ++plies[m.board];
     }
@@ -75,9 +78,11 @@ std::string trim_games(const std::vector<PgnGame>& games, int max_plies, std::ve
         if (t != g.tags.end()) cut.tags[key] = t->second;
       }
     }
-    const std::string fault = replay_game(cut);
+    if (whole) cut.result_at = g.result_at;
+    TextPlace at;
+    const std::string fault = replay_game(cut, &at);
     if (!fault.empty()) {
-      errors.push_back(game_name(g, index) + ": " + fault);
+      errors.push_back(game_name(g, index) + ", " + place_text(at) + ": " + fault);
       continue;
     }
     for (const char* key : KEPT_TAGS) {
@@ -106,6 +111,7 @@ std::vector<BoardLine> board_lines(const std::vector<PgnGame>& games, std::vecto
   int index = 0;
   for (const PgnGame& g : games) {
     ++index;
+    if (!g.error.empty()) continue;  // reported when it was read
     for (int b = BOARD_A; b <= BOARD_B; ++b) {
       BoardLine line;
       line.game = index;
@@ -114,7 +120,8 @@ std::vector<BoardLine> board_lines(const std::vector<PgnGame>& games, std::vecto
       // its captures go to the other board, so its hands stay empty, as in the
       // engine's book.
       Bughouse alone;
-      for (const MoveRecord& m : g.moves) {
+      for (size_t k = 0; k < g.moves.size(); ++k) {
+        const MoveRecord& m = g.moves[k];
         if (m.board != b) continue;
         if (static_cast<int>(line.san.size()) >= BOOK_PLIES) break;
         if (m.san.find('@') != std::string::npos) break;
@@ -123,8 +130,8 @@ std::vector<BoardLine> board_lines(const std::vector<PgnGame>& games, std::vecto
         int i = -1;
         const ParseResult r = parse_move(m.san, legal, n, &i);
         if (r != ParseResult::ok) {
-          errors.push_back(game_name(g, index) + ", board " + (b == BOARD_A ? "A" : "B") + ": " + m.san + ": " +
-                           parse_result_text(r));
+          errors.push_back(game_name(g, index) + ", " + (k < g.at.size() ? place_text(g.at[k]) + ", " : "") +
+                           "board " + (b == BOARD_A ? "A" : "B") + ": " + m.san + ": " + parse_result_text(r));
           break;
         }
         if (!engine_plays(legal[i])) break;

@@ -124,6 +124,7 @@ void Referee::setup_commands(int seat) {
   e.send("variant bughouse");
   e.send(level_command(s_.base_ms, s_.inc_ms));
   e.send(s_.ponder ? "hard" : "easy");
+  e.send("post");  // its thinking goes into the record
   if (e.features.ics) e.send("ics -");
   if (e.features.name) e.send("name " + opponent.handle);
   e.send("partner " + partner.handle);
@@ -189,7 +190,7 @@ void Referee::drain_lines(int seat) {
 
 void Referee::play_forced(int b, const Move& m, const std::string& san) {
   const int side = bh_.side_to_move(b);
-  rec_.moves.push_back({b, side, bh_.move_number(b), san, s_.base_ms, 0});
+  rec_.moves.push_back({b, side, bh_.move_number(b), san, s_.base_ms, 0, {}});
   const MoveEffect effect = bh_.play(b, m);
   for (int sd = 0; sd < 2; ++sd) {
     const int to = seat_of(b, sd);

@@ -11,6 +11,8 @@
 #include "match/bughouse.h"
 #include "match/engine.h"
 #include "match/openings.h"
+#include "match/ptells.h"
+#include "match/thinking.h"
 
 namespace quarlo::match {
 
@@ -39,6 +41,7 @@ struct MoveRecord {
   std::string san;
   int64_t clock_ms = 0;  // the mover's clock after the move
   int64_t at_ms = 0;     // since the start of the game
+  Eval eval;             // the mover's last complete thinking line before it
 };
 
 // A line one engine told its partner ("tellics ptell TEXT"), at its place
@@ -69,7 +72,8 @@ struct GameRecord {
   int64_t inc_ms = 0;
   int64_t duration_ms = 0;
   int64_t runner_cpu_us = 0;  // the runner's own processor time in this game
-  std::vector<PartnerTell> tells;
+  std::vector<PartnerTell> tells;         // the messages recorded (see PtellMode)
+  std::array<int, SEATS> tells_relayed{};  // every message each seat sent its partner
   // For each move an engine made: microseconds from reading it to having
   // written it to the opponent.
   std::vector<int32_t> relay_us;
@@ -97,6 +101,7 @@ struct GameSettings {
   int random_plies = 0;            // random quiet opening plies on each board
   uint64_t seed = 1;
   bool needs_setboard = false;     // the openings give positions by "setboard"
+  PtellMode ptells = PtellMode::talk;
 };
 
 // One game to play: its place in the match and how it starts.

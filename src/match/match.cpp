@@ -112,6 +112,26 @@ std::string score_line(const Tally& t, long long total) {
   return s;
 }
 
+// Partner messages by the seat that sent them: relayed to the partner /
+// kept in the PGN.
+void print_ptell_table(const Tally& t) {
+  long long any = 0;
+  for (int p = 0; p < 2; ++p)
+    for (int seat = 0; seat < SEATS; ++seat) any += t.ptells_relayed[p][seat];
+  if (!any) return;
+  say("Partner messages (relayed / recorded):");
+  char row[128];
+  std::snprintf(row, sizeof row, "  %-14s  %15s  %15s", "seat", "engines 1+2", "engines 3+4");
+  say(row);
+  for (int seat = 0; seat < SEATS; ++seat) {
+    std::string cell[2];
+    for (int p = 0; p < 2; ++p)
+      cell[p] = std::to_string(t.ptells_relayed[p][seat]) + " / " + std::to_string(t.ptells_recorded[p][seat]);
+    std::snprintf(row, sizeof row, "  %-14s  %15s  %15s", SEAT_NAME[seat], cell[0].c_str(), cell[1].c_str());
+    say(row);
+  }
+}
+
 void print_table(const Tally& t) {
   say("Result table:");
   char head[128];
@@ -136,6 +156,7 @@ void print_table(const Tally& t) {
   char row[128];
   std::snprintf(row, sizeof row, "  %-14s  %11s  %11s  %5lld", "aborted", "", "", t.aborted);
   if (t.aborted) say(row);
+  print_ptell_table(t);
 }
 
 std::string stats_line(const Counts& c, long long planned) { return pairs_line("engines 1+2", c, planned); }
@@ -617,10 +638,13 @@ int check_pgn_file(const std::string& path) {
   std::vector<std::string> errors;
   const std::vector<PgnGame> games = read_pgn(ss.str(), errors);
   long long moves = 0;
+  errors.clear();  // each game's first fault, in the order of the games
   for (size_t g = 0; g < games.size(); ++g) {
     moves += static_cast<long long>(games[g].moves.size());
-    const std::string e = replay_game(games[g]);
-    if (!e.empty()) errors.push_back("game " + std::to_string(g + 1) + " (line " + std::to_string(games[g].line) + "): " + e);
+    TextPlace at;
+    const std::string e = games[g].error.empty() ? replay_game(games[g], &at) : std::string();
+    if (!games[g].error.empty()) errors.push_back(games[g].error);
+    else if (!e.empty()) errors.push_back("game " + std::to_string(g + 1) + ", " + place_text(at) + ": " + e);
   }
   for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", path.c_str(), e.c_str());
   say(path + ": " + std::to_string(games.size()) + " games, " + std::to_string(moves) + " moves, " +

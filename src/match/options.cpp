@@ -90,6 +90,9 @@ const char* usage_text() {
          "                       (default bughouse-match.d)\n"
          "  --pgn FILE           bughouse PGN of the games, appended (default match.pgn)\n"
          "  --log FILE           every line to and from the engines\n"
+         "  --ptells MODE        partner messages the PGN keeps: all, talk (default: all but\n"
+         "                       clock reports such as \"time 1874\") or none; every\n"
+         "                       message is relayed all the same\n"
          "  --event TEXT         Event tag of the PGN\n"
          "  --sprt elo0=A elo1=B [alpha=0.05] [beta=0.05]\n"
          "                       sequential test on the pairs; stops the match when a\n"
@@ -222,6 +225,10 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       if (std::strcmp(v, "sequential") == 0) opt.opening_random = false;
       else if (std::strcmp(v, "random") == 0) opt.opening_random = true;
       else return bad("--opening-order is sequential or random");
+    } else if (a == "--ptells") {
+      const char* v = value();
+      if (!v) return false;
+      if (!read_ptell_mode(v, opt.settings.ptells)) return bad("--ptells is all, talk or none");
     } else if (a == "--ponder") {
       opt.settings.ponder = true;
     } else if (a == "--engine") {

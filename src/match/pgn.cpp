@@ -6,6 +6,7 @@
 
 #include "match/bughouse.h"
 #include "match/openings.h"
+#include "match/pgn_comment.h"
 #include "match/san.h"
 
 namespace quarlo::match {
@@ -120,7 +121,7 @@ std::string game_pgn(const GameRecord& rec, const std::string& event) {
     const char board_letter = static_cast<char>((m.board == BOARD_A ? 'A' : 'B') + (m.side == BLACK ? 'a' - 'A' : 0));
     put(std::to_string(m.number) + board_letter + ".");
     put(m.san);
-    put(braced(seconds_text(m.clock_ms)));
+    put(braced(seconds_text(m.clock_ms) + (m.eval.known ? " [%eval " + eval_text(m.eval) + "]" : "")));
     put_tells(k + 1);
   }
   put(braced(comment_text(rec.reason)));
@@ -129,33 +130,45 @@ std::string game_pgn(const GameRecord& rec, const std::string& event) {
   return out;
 }
 
+std::string place_text(const TextPlace& at) {
+  return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column);
+}
+
+TextPlace PlaceFinder::at(size_t pos) {
+  for (; pos_ < pos && pos_ < text_.size(); ++pos_)
+    if (text_[pos_] == '\n') {
+      ++line_;
+      line_start_ = pos_ + 1;
+    }
+  return {line_, static_cast<int>(pos - line_start_) + 1};
+}
+
 std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>& errors) {
   std::vector<PgnGame> games;
   size_t i = 0;
   const size_t n = text.size();
   PgnGame game;
-  bool in_game = false;  // tags or moves seen
+  bool in_game = false;   // tags or moves seen
+  bool in_moves = false;  // move text seen: a tag begins the next game
   int pending_board = -1, pending_side = 0, pending_number = 0;
   bool have_number = false;
   MoveRecord* last_move = nullptr;
-  auto fail = [&](const std::string& what) {
-    errors.push_back("game " + std::to_string(games.size() + 1) + " (line " + std::to_string(game.line) + "): " + what);
-  };
-  size_t line_pos = 0;
-  int line_no = 1;
-  auto line_at = [&](size_t pos) {
-    for (; line_pos < pos && line_pos < n; ++line_pos)
-      if (text[line_pos] == '\n') ++line_no;
-    return line_no;
+  PlaceFinder places(text);
+  // The first fault of a game is its only one: the rest of it is skipped.
+  auto fail = [&](size_t pos, const std::string& what) {
+    if (!game.error.empty()) return;
+    game.error = "game " + std::to_string(games.size() + 1) + ", " + place_text(places.at(pos)) + ": " + what;
+    errors.push_back(game.error);
   };
   auto begin_game = [&](size_t pos) {
-    if (!in_game) game.line = line_at(pos);
+    if (!in_game) game.line = places.at(pos).line;
     in_game = true;
   };
   auto finish = [&]() {
     games.push_back(std::move(game));
     game = PgnGame{};
     in_game = false;
+    in_moves = false;
     have_number = false;
     last_move = nullptr;
   };
@@ -166,8 +179,9 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
       continue;
     }
     if (c == '[') {
-      if (!game.moves.empty()) {
-        fail("move text without a result");
+      if (in_moves) {
+        fail(i, "move text without a result");
+        game.result_at = places.at(i);
         finish();
       }
       size_t end = i + 1;
@@ -184,7 +198,7 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
       }
       while (end < n && text[end] != ']' && text[end] != '\n') ++end;
       begin_game(i);
-      if (end >= n || text[end] != ']') fail("unterminated tag " + key);
+      if (end >= n || text[end] != ']') fail(i, "unterminated tag " + key);
       game.tags[key] = value;
       i = end + 1;
       continue;
@@ -192,20 +206,23 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
     if (c == '{') {
       size_t end = text.find('}', i);
       if (end == std::string::npos) {
-        fail("unterminated comment");
+        begin_game(i);
+        fail(i, "unterminated comment");
         break;
       }
       const std::string comment = text.substr(i + 1, end - i - 1);
       PartnerTell tell;
-      if (read_tell(comment, game.moves.size(), tell)) {
+      if (!game.error.empty()) {
+        // skipped with the rest of the game
+      } else if (read_tell(comment, game.moves.size(), tell)) {
         begin_game(i);
         game.tells.push_back(tell);
         last_move = nullptr;
       } else if (last_move) {
-        char* stop = nullptr;
-        const double secs = std::strtod(comment.c_str(), &stop);
-        if (stop != comment.c_str()) last_move->clock_ms = static_cast<int64_t>(secs * 1000 + 0.5);
-        last_move = nullptr;
+        // The mover's clock and score, from the first comments that give them.
+        const MoveComment mc = read_move_comment(comment);
+        if (last_move->clock_ms < 0) last_move->clock_ms = mc.clock_ms;
+        if (!last_move->eval.known) last_move->eval = mc.eval;
       }
       i = end + 1;
       continue;
@@ -215,17 +232,21 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
       ++end;
     const std::string token = text.substr(i, end - i);
     begin_game(i);
+    in_moves = true;
+    const size_t token_at = i;
     i = end;
     last_move = nullptr;
     if (is_result_token(token)) {
       game.result = token;
+      game.result_at = places.at(token_at);
       finish();
       continue;
     }
+    if (!game.error.empty()) continue;
     // Move number with board: digits, then A, a, B or b, then a dot.
     size_t d = 0;
     while (d < token.size() && std::isdigit(static_cast<unsigned char>(token[d]))) ++d;
-    if (d > 0 && d + 2 == token.size() && token.back() == '.' &&
+    if (d > 0 && d <= 6 && d + 2 == token.size() && token.back() == '.' &&
         (token[d] == 'A' || token[d] == 'a' || token[d] == 'B' || token[d] == 'b')) {
       pending_number = std::atoi(token.substr(0, d).c_str());
       pending_board = (token[d] == 'A' || token[d] == 'a') ? BOARD_A : BOARD_B;
@@ -234,7 +255,7 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
       continue;
     }
     if (!have_number) {
-      fail("move " + token + " without a board and number");
+      fail(token_at, "move " + token + " without a board and number (such as 1A. or 1b.)");
       continue;
     }
     MoveRecord m;
@@ -244,11 +265,13 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
     m.san = token;
     m.clock_ms = -1;
     game.moves.push_back(m);
+    game.at.push_back(places.at(token_at));
     last_move = &game.moves.back();
     have_number = false;
   }
   if (in_game) {
-    fail("game text ends without a result");
+    fail(n, "game text ends without a result");
+    game.result_at = places.at(n);
     finish();
   }
   return games;
@@ -322,27 +345,29 @@ std::string check_ending(const PgnGame& game, const Bughouse& bh) {
 
 }  // namespace
 
-std::string replay_game(const PgnGame& game) {
+std::string replay_game(const PgnGame& game, TextPlace* where) {
   Bughouse bh;
   std::array<std::string, 2> fens;
   std::string error;
+  if (where) *where = {game.line, 1};
   if (!setup_from_tags(game, bh, fens, error)) return error;
   static Move legal[LEGAL_LIST_SIZE];
   int k = 0;
   for (const MoveRecord& m : game.moves) {
+    if (where && static_cast<size_t>(k) < game.at.size()) *where = game.at[static_cast<size_t>(k)];
     ++k;
-    const std::string where = "move " + std::to_string(k) + " (" + std::to_string(m.number) +
-                              (m.board == BOARD_A ? (m.side ? "a" : "A") : (m.side ? "b" : "B")) + ". " + m.san +
-                              ")";
-    if (bh.side_to_move(m.board) != m.side) return where + ": not that side's turn";
-    if (bh.move_number(m.board) != m.number) return where + ": wrong move number";
+    const std::string move = "move " + std::to_string(k) + " (" + std::to_string(m.number) +
+                             (m.board == BOARD_A ? (m.side ? "a" : "A") : (m.side ? "b" : "B")) + ". " + m.san + ")";
+    if (bh.side_to_move(m.board) != m.side) return move + ": not that side's turn";
+    if (bh.move_number(m.board) != m.number) return move + ": wrong move number";
     bh.load(m.board);
     const int n = legal_moves(legal);
     int index = -1;
     const ParseResult r = parse_move(m.san, legal, n, &index);
-    if (r != ParseResult::ok) return where + ": " + parse_result_text(r) + " in " + bh.hands_text(m.board);
+    if (r != ParseResult::ok) return move + ": " + parse_result_text(r) + " in " + bh.hands_text(m.board);
     bh.play(m.board, legal[index]);
   }
+  if (where && game.result_at.line > 0) *where = game.result_at;
   auto t = game.tags.find("Result");
   if (t != game.tags.end() && t->second != game.result)
     return "Result tag " + t->second + " differs from the result " + game.result;

@@ -81,6 +81,9 @@ std::string serialize_record(const GameRecord& r) {
     s += "move\t" + std::to_string(m.board) + "\t" + std::to_string(m.side) + "\t" + std::to_string(m.number) + "\t" +
          std::to_string(m.clock_ms) + "\t" + std::to_string(m.at_ms) + "\t";
     escape_into(s, m.san);
+    if (m.eval.known)
+      s += "\t" + std::to_string(m.eval.mate ? 1 : 0) + "\t" + std::to_string(m.eval.value) + "\t" +
+           std::to_string(m.eval.depth);
     s += "\n";
   }
   if (!r.relay_us.empty()) {
@@ -88,6 +91,9 @@ std::string serialize_record(const GameRecord& r) {
     for (int32_t us : r.relay_us) s += "\t" + std::to_string(us);
     s += "\n";
   }
+  s += "relayed";
+  for (int n : r.tells_relayed) s += "\t" + std::to_string(n);
+  s += "\n";
   for (const PartnerTell& t : r.tells) {
     s += "tell\t" + std::to_string(t.after) + "\t" + std::to_string(t.seat) + "\t" + std::to_string(t.clock_ms) + "\t";
     escape_into(s, t.text);
@@ -130,11 +136,18 @@ bool deserialize_record(const std::string& text, GameRecord& r) {
       if (!num(f[1], v[0])) return false;
       r.engine_of_seat[seat] = static_cast<int>(v[0]);
       r.names[seat++] = f[2];
-    } else if (f[0] == "move" && f.size() == 7) {
+    } else if (f[0] == "move" && (f.size() == 7 || f.size() == 10)) {
       MoveRecord m;
       for (int k = 0; k < 5; ++k)
         if (!num(f[1 + k], v[k])) return false;
       if (v[0] < 0 || v[0] > 1 || v[1] < 0 || v[1] > 1) return false;
+      if (f.size() == 10) {
+        long long e[3];
+        for (int k = 0; k < 3; ++k)
+          if (!num(f[7 + k], e[k])) return false;
+        if (e[0] < 0 || e[0] > 1 || e[1] < INT32_MIN || e[1] > INT32_MAX || e[2] < 0 || e[2] > INT32_MAX) return false;
+        m.eval = {true, e[0] == 1, static_cast<int32_t>(e[1]), static_cast<int>(e[2])};
+      }
       m.board = static_cast<int>(v[0]);
       m.side = static_cast<int>(v[1]);
       m.number = static_cast<int>(v[2]);
@@ -147,6 +160,12 @@ bool deserialize_record(const std::string& text, GameRecord& r) {
         if (!num(f[1 + k], v[k])) return false;
       if (v[0] < 0 || v[1] < 0 || v[1] >= SEATS) return false;
       r.tells.push_back({static_cast<size_t>(v[0]), static_cast<int>(v[1]), v[2], f[4]});
+    } else if (f[0] == "relayed" && f.size() == SEATS + 1) {
+      for (int k = 0; k < SEATS; ++k) {
+        long long n;
+        if (!num(f[1 + k], n) || n < 0 || n > INT32_MAX) return false;
+        r.tells_relayed[k] = static_cast<int>(n);
+      }
     } else if (f[0] == "relay") {
       for (size_t k = 1; k < f.size(); ++k) {
         long long us;

@@ -81,6 +81,7 @@ class Referee {
   std::array<std::string, SEATS> last_sent_;  // the last move given to each engine
   std::array<bool, SEATS> sitting_{};         // it said it sits, and has not moved since
   std::array<std::vector<std::string>, SEATS> lines_;
+  std::array<Eval, SEATS> thought_{};  // the last complete thinking line of the seat on move
   bool started_ = false;  // clocks running
   bool ended_ = false;
   int64_t start_ms_ = 0;

@@ -48,11 +48,18 @@ void Referee::handle_line(int seat, const std::string& line) {
     else if (starts_with(text, "Ok, I'm moving."))
       sitting_[seat] = false;
     const int p = partner_of(seat);
-    rec_.tells.push_back({rec_.moves.size(), seat, clock_now(seat), line.substr(14)});
-    deliver(p, {"ptell " + line.substr(14)}, on_move(p) || s_.ponder);
+    ++rec_.tells_relayed[seat];
+    if (record_ptell(s_.ptells, text)) rec_.tells.push_back({rec_.moves.size(), seat, clock_now(seat), text});
+    deliver(p, {"ptell " + text}, on_move(p) || s_.ponder);
     return;
   }
   if (!started_ || ended_) return;
+  // Thinking counts while the engine is on move; a pondering engine's
+  // lines are about a move its opponent has not made.
+  if (ThinkingLine t; on_move(seat) && !forced_[seat] && parse_thinking_line(line, t)) {
+    thought_[seat] = eval_of_thinking(t, side_of_seat(seat));
+    return;
+  }
   if (starts_with(line, "Illegal move")) {
     // "Illegal move: e2e4" or "Illegal move (reason): e2e4" about a move it
     // was given; an engine that calls some other line a move is only logged.
@@ -112,11 +119,12 @@ void Referee::handle_move(int seat, const std::string& text) {
   clock_[seat] += s_.inc_ms;
   const int number = bh_.move_number(b);
   const MoveEffect effect = bh_.play(b, m);
-  rec_.moves.push_back({b, side, number, san, clock_[seat], read_at - start_ms_});
+  rec_.moves.push_back({b, side, number, san, clock_[seat], read_at - start_ms_, thought_[seat]});
   ping_id_[seat] = 0;  // it has answered
 
   const int opp = opponent_of(seat);
   turn_start_[opp] = now;
+  thought_[opp] = Eval{};
   std::vector<std::string> lines;
   if (eng(opp).features.time) {
     lines.push_back("time " + std::to_string(clock_[opp] / 10));

@@ -64,6 +64,11 @@ void Tally::add(const GameRecord& r) {
     case Outcome::draw: points[0] += 0.5; points[1] += 0.5; ++draws[e]; break;
     case Outcome::aborted: ++aborted; break;
   }
+  for (int seat = 0; seat < SEATS; ++seat) {
+    const int pair = r.engine_of_seat[seat] <= 2 ? 0 : 1;
+    ptells_relayed[pair][seat] += r.tells_relayed[seat];
+  }
+  for (const PartnerTell& t : r.tells) ++ptells_recorded[r.engine_of_seat[t.seat] <= 2 ? 0 : 1][t.seat];
 }
 
 void Tally::add(const Tally& t) {
@@ -72,6 +77,10 @@ void Tally::add(const Tally& t) {
     points[p] += t.points[p];
     flags_sitting[p] += t.flags_sitting[p];
     for (int e = 0; e < ENDINGS; ++e) wins[p][e] += t.wins[p][e];
+    for (int seat = 0; seat < SEATS; ++seat) {
+      ptells_relayed[p][seat] += t.ptells_relayed[p][seat];
+      ptells_recorded[p][seat] += t.ptells_recorded[p][seat];
+    }
   }
   for (int e = 0; e < ENDINGS; ++e) draws[e] += t.draws[e];
   aborted += t.aborted;
@@ -119,6 +128,8 @@ bool write_state(const std::string& path, const MatchState& st, std::string& err
   s += "wins2" + join(t.wins[1], ENDINGS) + "\n";
   s += "draws" + join(t.draws, ENDINGS) + "\n";
   s += "sitting-flags" + join(t.flags_sitting, 2) + "\n";
+  s += "ptells-relayed" + join(t.ptells_relayed[0], SEATS) + join(t.ptells_relayed[1], SEATS) + "\n";
+  s += "ptells-recorded" + join(t.ptells_recorded[0], SEATS) + join(t.ptells_recorded[1], SEATS) + "\n";
   s += "done" + join(st.done.data(), st.done.size()) + "\n";
   s += "dropped" + join(st.dropped.data(), st.dropped.size()) + "\n";
   for (const PairSchedule::Half& h : st.halves)
@@ -210,6 +221,9 @@ bool read_state(const std::string& path, MatchState& st, std::string& error) {
       for (int e = 0; e < ENDINGS; ++e) to[e] = v[e];
     } else if (key == "sitting-flags" && f.size() == 3 && numbers(1)) {
       for (int p = 0; p < 2; ++p) st.tally.flags_sitting[p] = v[p];
+    } else if ((key == "ptells-relayed" || key == "ptells-recorded") && f.size() == 1 + 2 * SEATS && numbers(1)) {
+      auto& to = key == "ptells-relayed" ? st.tally.ptells_relayed : st.tally.ptells_recorded;
+      for (int k = 0; k < 2 * SEATS; ++k) to[k / SEATS][k % SEATS] = v[static_cast<size_t>(k)];
     } else if ((key == "done" || key == "dropped") && numbers(1)) {
       (key == "done" ? st.done : st.dropped) = v;
     } else if (key == "half" && f.size() == 5) {

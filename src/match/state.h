@@ -26,6 +26,9 @@ struct Tally {
   long long flags_sitting[2] = {0, 0};  // wins on time, by whether the flagger sat
   long long moves = 0;
   long long runner_cpu_us = 0;
+  // Partner messages by engine pair and the seat that sent them.
+  long long ptells_relayed[2][SEATS] = {};
+  long long ptells_recorded[2][SEATS] = {};
 
   void add(const GameRecord& r);
   void add(const Tally& t);

@@ -217,11 +217,13 @@
       states.push(next);
       state = next;
     }
+    // A flag has fallen: the loser's clock is out at the end.
+    if (g.loser && g.loser.how === 'time') state.clocks[g.loser.seat] = 0;
     return states;
   }
 
   // ---- The viewer -----------------------------------------------------------
-  const view = { game: 0, ply: 0, flip: false, states: null, squares: [{}, {}], pockets: [], clocks: [], moves: [], chartMark: null };
+  const view = { game: 0, ply: 0, flip: false, talk: true, states: null, squares: [{}, {}], pockets: [], clocks: [], moves: [], chartMark: null, evalGraph: null, moveBox: null };
   let viewer = null;
 
   // The seat shown at the bottom of board b: A has White there, B Black
@@ -291,45 +293,6 @@
       box.appendChild(wrap);
     }
     return box;
-  }
-
-  function moveList(g) {
-    const list = el('div', { class: 'moves' });
-    view.moves = [null];
-    const start = el('span', { class: 'mv start', 'data-ply': '0' }, 'start');
-    start.addEventListener('click', () => go(view.game, 0, true));
-    list.appendChild(start);
-    view.moves[0] = start;
-    let note = 0;
-    const notes = g.notes;
-    function notesAfter(k) {
-      while (note < notes.length && notes[note][0] <= k) {
-        const [, ptell, seat, clock, text] = notes[note];
-        if (ptell) {
-          const n = el('span', { class: 'note ptell' });
-          n.appendChild(el('span', { class: 'seat' }, seat + (clock >= 0 ? ' ' + (clock / 1000).toFixed(1) : '')));
-          n.appendChild(el('span', null, text));
-          list.appendChild(n);
-        } else {
-          list.appendChild(el('span', { class: 'note' }, text));
-        }
-        note++;
-      }
-    }
-    notesAfter(0);
-    g.plies.forEach((p, i) => {
-      const [b, side, number, san] = p;
-      const letter = (b ? 'B' : 'A');
-      const span = el('span', { class: 'mv board-' + letter, 'data-ply': String(i + 1) });
-      span.appendChild(el('span', { class: 'num' }, number + (side ? letter.toLowerCase() : letter) + '.'));
-      span.appendChild(document.createTextNode(' ' + san));
-      span.addEventListener('click', () => go(view.game, i + 1, true));
-      list.appendChild(span);
-      view.moves.push(span);
-      notesAfter(i + 1);
-    });
-    notesAfter(Infinity);
-    return list;
   }
 
   // The clock chart: each board's elapsed time from its clocks (the two
@@ -416,6 +379,11 @@
     const head = el('div', { class: 'viewer-head' });
     head.appendChild(el('h2', null, 'Game ' + g.n + (g.round ? ' (round ' + g.round + ')' : '')));
     head.appendChild(el('span', { class: 'result' }, g.result + ', ' + (g.reason ? g.ending + ': ' + g.reason : g.ending)));
+    if (g.loser) {
+      const who = SEATS[g.loser.seat] + (g.names[g.loser.seat] ? ' (' + g.names[g.loser.seat] + ')' : '');
+      head.appendChild(el('span', { class: 'loser' }, who + (g.loser.how === 'time' ? ' lost on time' : ' was checkmated') +
+        ' on board ' + (g.loser.board ? 'B' : 'A')));
+    }
     sec.appendChild(head);
     const controls = el('div', { class: 'controls' });
     const buttons = [['|\u25c0', 'first move (Home)', () => go(view.game, 0, true)],
@@ -436,10 +404,16 @@
     const body = el('div', { class: 'viewer-body' });
     body.appendChild(boardsBox(g));
     const side = el('div', { class: 'side' });
-    side.appendChild(moveList(g));
+    const list = quarloMoveList(g, { el: el, go: ply => go(view.game, ply, true), talk: view.talk,
+      toggleTalk: () => { view.talk = !view.talk; rebuild(); } });
+    view.moves = list.moves;
+    view.moveBox = list.list;
+    side.appendChild(list.box);
     body.appendChild(side);
     sec.appendChild(body);
     sec.appendChild(clockChart(g));
+    view.evalGraph = quarloEvalGraph(g, { el: el, svgEl: svgEl, go: ply => go(view.game, ply, true), seats: SEATS });
+    sec.appendChild(view.evalGraph.box);
     const tags = el('details', { class: 'tags' });
     tags.appendChild(el('summary', null, 'PGN tags'));
     tags.appendChild(table(['tag', 'value'], g.tags));
@@ -525,7 +499,7 @@
     curMove = view.moves[view.ply];
     if (curMove) {
       curMove.classList.add('cur');
-      const list = curMove.parentNode;
+      const list = view.moveBox;
       const top = curMove.offsetTop - list.offsetTop;
       if (top < list.scrollTop || top > list.scrollTop + list.clientHeight - curMove.offsetHeight)
         list.scrollTop = Math.max(0, top - list.clientHeight / 2);
@@ -535,6 +509,7 @@
       view.chartMark.el.setAttribute('x1', xv);
       view.chartMark.el.setAttribute('x2', xv);
     }
+    if (view.evalGraph) view.evalGraph.mark(view.ply);
     const p = g.plies[view.ply - 1];
     view.where.textContent = 'ply ' + view.ply + ' of ' + g.plies.length +
       (p ? ': ' + p[2] + (p[0] ? (p[1] ? 'b' : 'B') : (p[1] ? 'a' : 'A')) + '. ' + p[3] : '');
@@ -548,7 +523,7 @@
     if (hashTimer) return;
     hashTimer = setTimeout(function () {
       hashTimer = 0;
-      const h = '#game=' + view.game + '&ply=' + view.ply + (view.flip ? '&flip=1' : '');
+      const h = '#game=' + view.game + '&ply=' + view.ply + (view.flip ? '&flip=1' : '') + (view.talk ? '' : '&talk=0');
       if (location.hash !== h) history.replaceState(null, '', h);
     }, 100);
   }
@@ -582,14 +557,12 @@
   function fromHash() {
     const q = readHash();
     const flip = q.flip === '1';
+    const talk = q.talk !== '0';
     const game = parseInt(q.game, 10) || (view.game || 1);
     const ply = parseInt(q.ply, 10) || 0;
-    if (flip !== view.flip && viewer) {
-      view.flip = flip;
-      view.game = 0;
-    } else {
-      view.flip = flip;
-    }
+    if ((flip !== view.flip || talk !== view.talk) && viewer) view.game = 0;
+    view.flip = flip;
+    view.talk = talk;
     go(game, ply, false);
     return q;
   }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "match/pgn_comment.h"
+
 namespace quarlo::report {
 
 namespace {
@@ -14,43 +16,6 @@ std::string trimmed(const std::string& s) {
   while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
   while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
   return s.substr(a, b - a);
-}
-
-// Seconds written as "119.562", "0:02:59.9" or "2:59": milliseconds, or -1.
-int64_t read_clock(const std::string& text) {
-  if (text.empty()) return -1;
-  double total = 0;
-  const char* p = text.c_str();
-  for (int part = 0; part < 3; ++part) {
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return -1;
-    char* end = nullptr;
-    const double v = std::strtod(p, &end);
-    total = total * 60 + v;
-    p = end;
-    if (*p == '\0') return static_cast<int64_t>(total * 1000 + 0.5);
-    if (*p != ':') return -1;
-    ++p;
-  }
-  return -1;
-}
-
-// The clock of a comment straight after a move: the whole comment is a
-// number of seconds, or it holds a "[%clk ...]" command. The rest of a
-// "[%clk]" comment is kept as a note.
-int64_t clock_of_comment(std::string& comment) {
-  const std::string t = trimmed(comment);
-  const int64_t plain = read_clock(t);
-  if (plain >= 0) {
-    comment.clear();
-    return plain;
-  }
-  const size_t at = comment.find("[%clk");
-  if (at == std::string::npos) return -1;
-  const size_t close = comment.find(']', at);
-  if (close == std::string::npos) return -1;
-  const int64_t ms = read_clock(trimmed(comment.substr(at + 5, close - at - 5)));
-  if (ms >= 0) comment = trimmed(comment.substr(0, at) + comment.substr(close + 1));
-  return ms;
 }
 
 // "ptell WhiteA 117.3: sit" -> seat, clock and message.
@@ -65,7 +30,7 @@ bool read_ptell(const std::string& comment, Note& note) {
   if (colon == std::string::npos) return false;
   note.ptell = true;
   note.seat = seat;
-  note.clock_ms = read_clock(trimmed(t.substr(seat_end + 1, colon - seat_end - 1)));
+  note.clock_ms = match::read_clock_text(trimmed(t.substr(seat_end + 1, colon - seat_end - 1)));
   note.text = trimmed(t.substr(colon + 1));
   return true;
 }
@@ -103,46 +68,57 @@ std::vector<GameText> read_games(const std::string& text, std::vector<std::strin
   std::vector<GameText> games;
   GameText game;
   bool in_game = false;
+  bool in_moves = false;  // move text seen: a tag begins the next game
+  bool bad = false;       // the game's first fault was met: the rest of it is skipped
   bool have_number = false;
   int board = 0, side = 0, number = 0;
-  bool after_move = false;  // the next comment may be the mover's clock
-  int line = 1;
+  bool after_move = false;  // the comments before the next token may hold the mover's clock and score
   const size_t n = text.size();
   size_t i = 0;
-  auto fail = [&](const std::string& what) {
-    errors.push_back("game " + std::to_string(games.size() + 1) + " (line " + std::to_string(line) + "): " + what);
+  match::PlaceFinder places(text);
+  auto fail = [&](size_t pos, const std::string& what) {
+    if (bad) return;
+    bad = true;
+    errors.push_back("game " + std::to_string(games.size() + 1) + ", " + match::place_text(places.at(pos)) + ": " +
+                     what);
   };
   auto begin = [&]() {
     if (!in_game) {
       in_game = true;
-      game.line = line;
+      game.line = places.at(i).line;
     }
   };
   auto finish = [&]() {
     games.push_back(std::move(game));
     game = GameText{};
     in_game = false;
+    in_moves = false;
+    bad = false;
     have_number = false;
     after_move = false;
-  };
-  auto advance = [&](size_t to) {
-    for (; i < to && i < n; ++i)
-      if (text[i] == '\n') ++line;
   };
   while (i < n) {
     const char c = text[i];
     if (std::isspace(static_cast<unsigned char>(c))) {
-      advance(i + 1);
+      ++i;
       continue;
     }
     // "%" at the start of a line escapes it; ";" comments to the line end.
     if (c == ';' || (c == '%' && (i == 0 || text[i - 1] == '\n'))) {
       const size_t end = text.find('\n', i);
-      advance(end == std::string::npos ? n : end);
+      i = end == std::string::npos ? n : end;
       continue;
     }
-    if (c == '[' && !(in_game && !game.moves.empty())) {
+    if (c == '[' && in_moves) {
+      // A tag after move text: the game before it had no result.
+      fail(i, "move text without a result");
+      game.result = "*";
+      finish();
+      continue;
+    }
+    if (c == '[') {
       begin();
+      const size_t tag_at = i;
       size_t end = i + 1;
       std::string key, value;
       while (end < n && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != ']' && text[end] != '"')
@@ -162,38 +138,39 @@ std::vector<GameText> read_games(const std::string& text, std::vector<std::strin
         closed = true;
         ++end;
       }
-      if (!closed) fail("unterminated tag " + key);
+      if (!closed) fail(tag_at, "unterminated tag " + key);
       if (!key.empty()) game.tags.emplace_back(key, value);
-      advance(end);
-      continue;
-    }
-    if (c == '[') {
-      // A tag after move text: the game before it had no result.
-      fail("move text without a result");
-      game.result = "*";
-      finish();
+      i = end;
       continue;
     }
     if (c == '{') {
       begin();
       const size_t end = text.find('}', i);
       if (end == std::string::npos) {
-        fail("unterminated comment");
-        advance(n);
+        fail(i, "unterminated comment");
+        i = n;
         break;
       }
       std::string comment = text.substr(i + 1, end - i - 1);
-      advance(end + 1);
-      if (after_move) {
-        after_move = false;
-        const int64_t ms = clock_of_comment(comment);
-        if (ms >= 0) game.moves.back().clock_ms = ms;
-        if (comment.empty()) continue;
-      }
+      i = end + 1;
+      if (bad) continue;
       Note note;
       note.after = game.moves.size();
-      if (!read_ptell(comment, note)) note.text = trimmed(comment);
-      if (!note.text.empty() || note.ptell) game.notes.push_back(std::move(note));
+      if (read_ptell(comment, note)) {
+        after_move = false;
+        game.notes.push_back(std::move(note));
+        continue;
+      }
+      if (after_move) {
+        // The mover's clock and score, from the first comments that give them.
+        const match::MoveComment mc = match::read_move_comment(comment);
+        match::MoveRecord& m = game.moves.back();
+        if (m.clock_ms < 0) m.clock_ms = mc.clock_ms;
+        if (!m.eval.known) m.eval = mc.eval;
+        comment = mc.text;
+      }
+      note.text = trimmed(comment);
+      if (!note.text.empty()) game.notes.push_back(std::move(note));
       continue;
     }
     if (c == '(') {
@@ -211,7 +188,7 @@ std::vector<GameText> read_games(const std::string& text, std::vector<std::strin
           break;
         }
       }
-      advance(end + 1);
+      i = end + 1;
       continue;
     }
     size_t end = i;
@@ -219,23 +196,26 @@ std::vector<GameText> read_games(const std::string& text, std::vector<std::strin
            text[end] != ';')
       ++end;
     std::string token = text.substr(i, end - i);
-    const int token_line = line;
-    advance(end);
+    const size_t token_at = i;
     begin();
+    in_moves = true;
+    i = end;
     after_move = false;
     if (is_result_token(token)) {
       game.result = token;
       finish();
       continue;
     }
-    if (token[0] == '$') continue;  // a numeric annotation glyph
+    if (bad || token[0] == '$') continue;  // skipped, or a numeric annotation glyph
     // A number glued to its move: "1A.e4".
+    size_t move_at = token_at;
     const size_t dot = token.find('.');
     if (dot != std::string::npos && dot + 1 < token.size() && std::isdigit(static_cast<unsigned char>(token[0]))) {
       const std::string head = token.substr(0, dot + 1);
       if (read_move_number(head, board, side, number)) {
         have_number = true;
         token = token.substr(dot + 1);
+        move_at += dot + 1;
       }
     }
     int b = 0, s = 0, num = 0;
@@ -247,8 +227,7 @@ std::vector<GameText> read_games(const std::string& text, std::vector<std::strin
       continue;
     }
     if (!have_number) {
-      line = token_line;
-      fail("move " + token + " without a board and number (such as 1A. or 1b.)");
+      fail(move_at, "move " + token + " without a board and number (such as 1A. or 1b.)");
       continue;
     }
     match::MoveRecord m;
@@ -258,11 +237,12 @@ std::vector<GameText> read_games(const std::string& text, std::vector<std::strin
     m.san = token;
     m.clock_ms = -1;
     game.moves.push_back(m);
+    game.at.push_back(places.at(move_at));
     have_number = false;
     after_move = true;
   }
   if (in_game) {
-    fail("game text ends without a result");
+    fail(n, "game text ends without a result");
     game.result = "*";
     finish();
   }

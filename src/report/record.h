@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "match/game.h"
+#include "match/pgn.h"
 
 namespace quarlo::report {
 
@@ -24,6 +25,7 @@ struct Note {
 struct GameText {
   std::vector<std::pair<std::string, std::string>> tags;  // in the file's order
   std::vector<match::MoveRecord> moves;                   // clock_ms -1 when none was given
+  std::vector<match::TextPlace> at;                       // where each move stands in the file
   std::vector<Note> notes;
   std::string result;  // the token ending the move text
   int line = 0;        // where the game starts in its file
@@ -34,9 +36,9 @@ struct GameText {
   std::string closing_comment() const;
 };
 
-// Reads every game of a PGN text. A game with an unreadable part is still
-// returned as far as it could be read; errors name the game, its line and
-// what went wrong.
+// Reads every game of a PGN text. A game stops at its first unreadable
+// part and is returned as far as it could be read; the error names the
+// game, the line and column and what went wrong.
 std::vector<GameText> read_games(const std::string& text, std::vector<std::string>& errors);
 
 // "1A.", "1a.", "12B.", "12b." -> board, side and number.

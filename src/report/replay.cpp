@@ -160,6 +160,13 @@ void time_control(const GameText& game, int64_t& base_ms, int64_t& inc_ms) {
   if (*end == '+') inc_ms = static_cast<int64_t>(std::strtod(end + 1, nullptr) * 1000 + 0.5);
 }
 
+int flagged_seat(const GameText& game) {
+  const std::string reason = game.closing_comment();
+  for (int seat = 0; seat < 4; ++seat)
+    if (reason.rfind(std::string(SEAT_TAG[seat]) + " lost on time", 0) == 0) return seat;
+  return -1;
+}
+
 std::array<int64_t, 4> clocks_at(const GameText& game, size_t ply) {
   int64_t base = -1, inc = 0;
   time_control(game, base, inc);
@@ -168,6 +175,8 @@ std::array<int64_t, 4> clocks_at(const GameText& game, size_t ply) {
     const match::MoveRecord& m = game.moves[i];
     if (m.clock_ms >= 0) c[static_cast<size_t>(match::seat_of(m.board, m.side))] = m.clock_ms;
   }
+  const int flagged = flagged_seat(game);
+  if (ply >= game.moves.size() && flagged >= 0) c[static_cast<size_t>(flagged)] = 0;
   return c;
 }
 
@@ -180,7 +189,10 @@ bool replay_text(const GameText& game, size_t ply, std::string& out, std::string
   Replay rp;
   if (!rp.start(game, error)) return false;
   for (size_t i = 0; i < ply; ++i)
-    if (!rp.step(game.moves[i], static_cast<int>(i + 1), nullptr, error)) return false;
+    if (!rp.step(game.moves[i], static_cast<int>(i + 1), nullptr, error)) {
+      if (i < game.at.size()) error = match::place_text(game.at[i]) + ": " + error;
+      return false;
+    }
   out = "A: " + rp.fen(0) + "\nB: " + rp.fen(1) + "\n";
   const std::array<int64_t, 4> c = clocks_at(game, ply);
   for (int seat = 0; seat < 4; ++seat) out += std::string(SEAT_TAG[seat]) + " " + seconds_text(c[seat]) + "\n";

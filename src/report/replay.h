@@ -44,14 +44,22 @@ class Replay {
   // Board b as FEN with its hands in brackets after the placement:
   // "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR[Pn] b KQkq e3 0 1".
   std::string fen(int b) const;
+  // The side to move on board b, and whether it is checkmated there (under
+  // the rule that counts the drops its own hand could make).
+  int side_to_move(int b) const { return bh_.side_to_move(b); }
+  bool checkmated(int b) const { return bh_.status(b, match::MateRule::engine) == match::BoardStatus::checkmate; }
 
  private:
   match::Bughouse bh_;
 };
 
+// The seat whose flag fell, as the runner's closing comment names it
+// ("WhiteB lost on time"), or -1.
+int flagged_seat(const GameText& game);
+
 // The clock of each seat at a ply (0: the start), in milliseconds: its value
 // after its owner's last move at or before that ply, else the base (-1 when
-// neither is known).
+// neither is known); at the end of the game a fallen flag's seat has 0.
 std::array<int64_t, 4> clocks_at(const GameText& game, size_t ply);
 // The base time of a "180+2" TimeControl tag in milliseconds and the
 // increment; -1 and 0 when there is none.

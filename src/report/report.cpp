@@ -59,6 +59,28 @@ std::string pair_of(const GameText& g) {
   return dot == std::string::npos ? "" : r.substr(0, dot);
 }
 
+// A move's score for the page: [mate, value, depth], or null.
+std::string eval_json(const match::Eval& e) {
+  if (!e.known) return "null";
+  return "[" + std::string(e.mate ? "1" : "0") + "," + std::to_string(e.value) + "," + std::to_string(e.depth) + "]";
+}
+
+// Who lost the game on the clock or by mate, for its header: {"seat":
+// 0-3, "board": 0-1, "how": ...}, or null. A flag is named by the runner's
+// closing comment ("WhiteB lost on time"); a mate is found on the boards.
+std::string loser_json(const GameText& g, const Replay& rp, bool replayed) {
+  auto loser = [](int seat, const char* how) {
+    return "{\"seat\":" + std::to_string(seat) + ",\"board\":" + std::to_string(seat / 2) + ",\"how\":\"" + how +
+           "\"}";
+  };
+  const int flagged = flagged_seat(g);
+  if (flagged >= 0) return loser(flagged, "time");
+  if (replayed)
+    for (int b = 0; b < 2; ++b)
+      if (rp.checkmated(b)) return loser(2 * b + rp.side_to_move(b), "checkmate");
+  return "null";
+}
+
 std::string fmt1(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", v);
@@ -106,7 +128,10 @@ void Report::add_game(const GameText& g) {
     Frame f;
     for (size_t i = 0; i < g.moves.size(); ++i) {
       const match::MoveRecord& m = g.moves[i];
-      if (!rp.step(m, static_cast<int>(i + 1), &f, error)) break;
+      if (!rp.step(m, static_cast<int>(i + 1), &f, error)) {
+        if (i < g.at.size()) error = match::place_text(g.at[i]) + ": " + error;
+        break;
+      }
       std::string hand_list;
       for (int b = 0; b < 2; ++b)
         if (f.hands_changed[b]) {
@@ -116,7 +141,7 @@ void Report::add_game(const GameText& g) {
       plies.push_back("[" + std::to_string(m.board) + "," + std::to_string(m.side) + "," + std::to_string(m.number) +
                       "," + json_string(m.san) + "," + std::to_string(m.clock_ms) + "," + json_string(f.from) + "," +
                       json_string(f.to) + "," + (f.check ? "1" : "0") + "," + json_string(join_words(f.changes)) + ",[" +
-                      hand_list + "]]");
+                      hand_list + "]," + eval_json(m.eval) + "]");
     }
   }
   std::vector<std::string> tags, notes;
@@ -142,7 +167,8 @@ void Report::add_game(const GameText& g) {
                   ",\"start\":[" + json_string(join_words(start[0])) + "," + json_string(join_words(start[1])) +
                   "],\"hands\":[[" + json_string(hands[0][0]) + "," + json_string(hands[0][1]) + "],[" +
                   json_string(hands[1][0]) + "," + json_string(hands[1][1]) + "]],\"plies\":" + json_list(plies) +
-                  ",\"notes\":" + json_list(notes) + ",\"error\":" + json_string(error) + "}";
+                  ",\"notes\":" + json_list(notes) + ",\"loser\":" + loser_json(g, rp, started && error.empty()) +
+                  ",\"error\":" + json_string(error) + "}";
   games_.push_back(std::move(j));
   texts_.push_back(g);
 }

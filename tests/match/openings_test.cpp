@@ -169,7 +169,7 @@ TEST(Openings, PgnGamesGiveTheirFirstPliesPerBoard) {
   EXPECT_NE(error.find("bad.pgn:5: the FEN tag is FEN_A | FEN_B"), std::string::npos) << error;
   write_file(tmp / "cut.pgn", "[Event \"t\"]\n\n1A. e4 {comment\n");
   EXPECT_FALSE(load_openings(tmp / "cut.pgn", 8, f, error));
-  EXPECT_NE(error.find("cut.pgn: game 1 (line 1): unterminated comment"), std::string::npos) << error;
+  EXPECT_NE(error.find("cut.pgn: game 1, line 3, column 8: unterminated comment"), std::string::npos) << error;
 }
 
 }  // namespace

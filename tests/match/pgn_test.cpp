@@ -48,7 +48,7 @@ GameRecord sample_game() {
     const std::string san = san_text(legal[index], legal, n);
     const int side = bh.side_to_move(b);
     t += 1234;
-    rec.moves.push_back({b, side, bh.plies(b) / 2 + 1, san, 120000 - t, t});
+    rec.moves.push_back({b, side, bh.plies(b) / 2 + 1, san, 120000 - t, t, {}});
     bh.play(b, legal[index]);
   }
   rec.plies = {bh.plies(BOARD_A), bh.plies(BOARD_B)};

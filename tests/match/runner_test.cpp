@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <regex>
 #include <set>
 
 #include "match/pgn.h"
@@ -136,6 +138,75 @@ TEST(Runner, PartnerMessagesGoBothWaysAndAbortEndsTheGame) {
   EXPECT_EQ(games[0].tells[1].seat, 3);
   EXPECT_EQ(games[0].tells[1].clock_ms, 60000);
   EXPECT_EQ(games[0].moves.size(), 1u);
+  EXPECT_EQ(replay_game(games[0]), "");
+}
+
+// Each move's comment carries the mover's last complete thinking line
+// before it as [%eval], from White's point of view, in either convention of
+// mates; a move without one has none. Partner messages are all relayed;
+// the record keeps them as --ptells says, and the end table counts both.
+TEST(Runner, ThinkingLinesAndPartnerTalkGoIntoTheRecord) {
+  const std::array<std::string, 4> scripts = {
+      // engine 1, WhiteA
+      "wait go\nsend 12 35 104 123456 e4 e5\nsend 13 80 150 200000 e4 !!\nsend move e2e4\n"
+      "send tellics ptell time 1874\nsend tellics ptell otim 1773\nsend tellics ptell time 1874 otim 1773\n"
+      "send tellics ptell I have 2 knights, sit for 10 seconds\n"
+      "wait e7e5\nsend 15 999994 300 900000 Qh5 Nc6 Bc4 Nf6 Qxf7#\nsend move d1h5\n"
+      "wait b8c6\nsend move f1c4\n",
+      // engine 2, BlackB
+      IDLE,
+      // engine 3, BlackA: Fairy-Stockfish's kind of lines
+      "wait e2e4\nsend 9 50 20 3000 0 150000 0\t e7e5\nsend move e7e5\n"
+      "wait d1h5\nsend 20 100002 0 100 4 1000 0\t b8c6 h5f7\nsend move b8c6\n"
+      "wait f1c4\nsend move g8f6\nsend tellics ptell done\n",
+      // engine 4, WhiteB
+      "wait ptell done\nsend resign\n",
+  };
+  const struct {
+    const char* mode;
+    std::vector<std::string> recorded;
+    const char* table;
+  } cases[] = {
+      {nullptr, {"I have 2 knights, sit for 10 seconds", "done"}, "  WhiteA                    4 / 1            0 / 0"},
+      {"all", {"time 1874", "otim 1773", "time 1874 otim 1773", "I have 2 knights, sit for 10 seconds", "done"},
+       "  WhiteA                    4 / 4            0 / 0"},
+      {"none", {}, "  WhiteA                    4 / 0            0 / 0"},
+  };
+  for (const auto& c : cases) {
+    FakeMatch m(scripts, true);
+    std::vector<std::string> args = {"--games", "1", "--tc", "1"};
+    if (c.mode) args.insert(args.end(), {"--ptells", c.mode});
+    RunResult r = m.run(args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(has_line(m.log(1), "post"));
+    EXPECT_EQ(m.received(2, "ptell"), v({"ptell time 1874", "ptell otim 1773", "ptell time 1874 otim 1773",
+                                          "ptell I have 2 knights, sit for 10 seconds"}));
+    EXPECT_NE(r.output.find(c.table), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  BlackA                    0 / 0            1 / " + std::to_string(c.mode && !std::strcmp(c.mode, "none") ? 0 : 1)),
+              std::string::npos)
+        << r.output;
+    const std::vector<PgnGame> games = m.pgn();
+    ASSERT_EQ(games.size(), 2u);
+    std::vector<std::string> recorded;
+    for (const PartnerTell& t : games[0].tells) recorded.push_back(t.text);
+    EXPECT_EQ(recorded, c.recorded) << (c.mode ? c.mode : "default");
+  }
+  FakeMatch m(scripts, true);
+  RunResult r = m.run(v({"--games", "1", "--tc", "1"}));
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string pgn = read_file(m.tmp / "match.pgn");
+  std::replace(pgn.begin(), pgn.end(), '\n', ' ');
+  pgn = std::regex_replace(pgn, std::regex("\\{ptell [^}]*\\} "), "");  // they come where they were read
+  const std::regex moves(
+      "1A\\. e4 \\{[0-9.]+ \\[%eval 0\\.35,12\\]\\} 1a\\. e5 \\{[0-9.]+ \\[%eval -0\\.50,9\\]\\} "
+      "2A\\. Qh5 \\{[0-9.]+ \\[%eval #3,15\\]\\} 2a\\. Nc6 \\{[0-9.]+ \\[%eval #-2,20\\]\\} "
+      "3A\\. Bc4 \\{[0-9.]+\\} 3a\\. Nf6 \\{[0-9.]+\\} ");
+  EXPECT_TRUE(std::regex_search(pgn, moves)) << pgn;
+  const std::vector<PgnGame> games = m.pgn();
+  ASSERT_EQ(games[0].moves.size(), 6u);
+  EXPECT_FALSE(games[0].moves[4].eval.known);
+  EXPECT_FALSE(games[0].moves[5].eval.known);
+  EXPECT_EQ(games[0].moves[3].eval, (Eval{true, true, -2, 20}));
   EXPECT_EQ(replay_game(games[0]), "");
 }
 
@@ -503,15 +574,15 @@ TEST(Runner, OpeningMovesAndRandomPliesAreTheSameForBothGamesOfAPair) {
 }
 
 // A result that contradicts the final mate is reported like an illegal
-// move, with the game and its line.
+// move, with the game and the place of its result.
 TEST(Runner, CheckPgnReportsResultsThatContradictTheBoards) {
   const std::string good = "[Event \"x\"]\n[Result \"0-1\"]\n\n1A. f3 1a. e5 2A. g4 2a. Qh4# 0-1\n\n";
   const std::string scholar = "1A. e4 1a. e5 2A. Bc4 2a. Nc6 3A. Qh5 3a. Nf6 4A. Qxf7# ";
   const struct {
     std::string tag, token, error;
   } cases[] = {
-      {"1-0", "1/2-1/2", "game 2 (line 6): Result tag 1-0 differs from the result 1/2-1/2"},
-      {"0-1", "0-1", "game 2 (line 6): Result 0-1 but BlackA is checkmated on board A (1-0)"},
+      {"1-0", "1/2-1/2", "game 2, line 10, column 57: Result tag 1-0 differs from the result 1/2-1/2"},
+      {"0-1", "0-1", "game 2, line 10, column 57: Result 0-1 but BlackA is checkmated on board A (1-0)"},
   };
   for (const auto& c : cases) {
     TempDir tmp;
@@ -522,6 +593,45 @@ TEST(Runner, CheckPgnReportsResultsThatContradictTheBoards) {
     EXPECT_NE(r.output.find("3 games, 15 moves, 1 errors"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
   }
+}
+
+// Each game's first fault is its only one, named by line and column: a
+// bad move in the third line of moves, a bad move number (whose move would
+// follow as a second fault), a move that cannot be read. Comment commands
+// of other writers are read or passed over.
+TEST(Runner, CheckPgnNamesTheLineAndColumnOfEachGamesFirstFault) {
+  TempDir tmp;
+  const std::string head = "[Event \"x\"]\n[Result \"*\"]\n\n";
+  write_file(tmp / "g.pgn",
+             head + "1A. e4 {119.9 [%eval 0.30,10]} 1a. e5 {[%clk 0:01:59.5] [%csl Ge5]}\n"
+                    "2A. Nf3 {[%eval #-3] 118.0} 2a. Nc6\n"
+                    "3A. Bc4 3a. Nf6 4A. Ke3 4a. Bc5 *\n\n" +
+                 head + "1A. e4 1x. e5 2A. d4 ?? 2a. e5 *\n\n" +
+                 head + "1A. e4 1a. e5 {ok}\n1B. d4 1b. Qh4 1B. d5 *\n\n" +
+                 head + "1A. e4 {119.1 [%eval 0.20,12]} 1a. e5 {[%eval -0.10]} *\n");
+  RunResult r = run_program({MATCH_BINARY, "--check-pgn", tmp / "g.pgn"}, tmp.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("4 games, 16 moves, 3 errors"), std::string::npos) << r.output;
+  const std::string path = tmp / "g.pgn";
+  for (const std::string& e : {"game 1, line 6, column 21: move 7 (4A. Ke3): illegal",
+                               "game 2, line 11, column 8: move 1x. without a board and number",
+                               "game 3, line 17, column 12: move 4 (1b. Qh4): illegal"})
+    EXPECT_NE(r.output.find(path + ": " + e), std::string::npos) << e << "\n" << r.output;
+  EXPECT_EQ(r.output.find("game 4"), std::string::npos) << r.output;
+  size_t lines = 0;
+  for (const std::string& l : lines_of(r.output)) lines += l.rfind(path + ": game", 0) == 0;
+  EXPECT_EQ(lines, 3u) << r.output;
+  // What the reader made of the comments.
+  std::vector<std::string> errors;
+  const std::vector<PgnGame> games = read_pgn(read_file(tmp / "g.pgn"), errors);
+  ASSERT_EQ(games.size(), 4u);
+  EXPECT_EQ(games[0].moves[0].clock_ms, 119900);
+  EXPECT_EQ(games[0].moves[0].eval, (Eval{true, false, 30, 10}));
+  EXPECT_EQ(games[0].moves[1].clock_ms, 119500);
+  EXPECT_FALSE(games[0].moves[1].eval.known);
+  EXPECT_EQ(games[0].moves[2].clock_ms, 118000);  // the commands in any order
+  EXPECT_EQ(games[0].moves[2].eval, (Eval{true, true, -3, 0}));
+  EXPECT_EQ(games[3].moves[1].eval, (Eval{true, false, -10, 0}));
 }
 
 struct BadStart {

@@ -47,7 +47,7 @@ struct Moment {
 inline std::vector<std::map<std::string, std::string>> elements_with(const std::string& dom, const std::string& key) {
   std::vector<std::map<std::string, std::string>> out;
   static const std::regex tag("<[a-z]+ ([^>]*)>");
-  static const std::regex attr("([a-z-]+)=\"([^\"]*)\"");
+  static const std::regex attr("([a-z0-9-]+)=\"([^\"]*)\"");
   for (auto t = std::sregex_iterator(dom.begin(), dom.end(), tag); t != std::sregex_iterator(); ++t) {
     const std::string body = (*t)[1];
     if (body.find(key + "=\"") == std::string::npos) continue;

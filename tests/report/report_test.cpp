@@ -63,18 +63,26 @@ TEST(ReportPgn, ReadsClocksCommentsAndPartnerTalkInEveryStyle) {
   EXPECT_EQ(g.closing_comment(), "ptell Somebody 1: x");
 }
 
-TEST(ReportPgn, NamesWhatItCannotReadAndKeepsTheRest) {
+// A game stops at its first fault, named by line and column; the next
+// game is read as usual.
+TEST(ReportPgn, NamesWhereItCannotReadAndKeepsTheRest) {
   std::vector<std::string> errors;
-  const std::vector<GameText> games =
-      read_games("[WhiteA \"x\"]\n1. e4 1A. e4\n[WhiteA \"y\"]\n1A. d4 {unclosed", errors);
-  ASSERT_EQ(games.size(), 2u);
-  const char* want[] = {"game 1 (line 2): move 1. without a board", "game 1 (line 2): move e4 without a board",
-                        "game 1 (line 3): move text without a result", "game 2 (line 4): unterminated comment",
-                        "game 2 (line 4): game text ends without a result"};
-  ASSERT_EQ(errors.size(), 5u);
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(errors[i].rfind(want[i], 0), 0u) << errors[i];
+  const std::vector<GameText> games = read_games(
+      "[WhiteA \"x\"]\n1A. e4 {1.5} 1. e5 1A. e4\n[WhiteA \"y\"]\n1A. d4 1a. d5 1B. e4\n[WhiteA \"z\"]\n"
+      "1A. d4 {unclosed",
+      errors);
+  ASSERT_EQ(games.size(), 3u);
+  const std::vector<std::string> want = {"game 1, line 2, column 14: move 1. without a board",
+                                         "game 2, line 5, column 1: move text without a result",
+                                         "game 3, line 6, column 8: unterminated comment"};
+  ASSERT_EQ(errors.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(errors[i].rfind(want[i], 0), 0u) << errors[i];
   EXPECT_EQ(games[0].moves.size(), 1u);
   EXPECT_EQ(games[1].tag("WhiteA"), "y");
+  EXPECT_EQ(games[1].moves.size(), 3u);
+  ASSERT_EQ(games[1].at.size(), 3u);
+  EXPECT_EQ(games[1].at[2].line, 4);
+  EXPECT_EQ(games[1].at[2].column, 19);
 }
 
 // A match between the teams "Ann + Dee" and "Bob + Cy", game by game: the
@@ -269,7 +277,7 @@ TEST(ReportReplay, CommandNamesWhatIsNotThere) {
   EXPECT_EQ(r.status, 0) << r.output;
   const RunResult page = run_program({MATCH_BINARY, "--html", tmp / "bad.html", "--from-pgn", tmp / "bad.pgn"}, tmp.path());
   EXPECT_EQ(page.status, 0) << page.output;
-  EXPECT_NE(read_file(tmp / "bad.html").find("\"error\":\"move 3 (2A. Qxf7): illegal"), std::string::npos);
+  EXPECT_NE(read_file(tmp / "bad.html").find("\"error\":\"line 2, column 19: move 3 (2A. Qxf7): illegal"), std::string::npos);
 }
 
 TEST(ReportPage, IsSelfContainedAndTextFromOutsideIsNeverMarkup) {
@@ -387,6 +395,60 @@ TEST(ReportBrowser, HandWrittenGameDrawsAsItsReplay) {
       if (e["class"].find("cur") != std::string::npos) marked.push_back(e["data-ply"]);
     EXPECT_EQ(marked, std::vector<std::string>{"12"});
   }
+}
+
+// A PGN from elsewhere with [%clk] and [%eval]: one point of the graph
+// per scored move of each board, the marker at the address's ply, the
+// scores beside the moves, partner talk shown or hidden as the address
+// says, the flagged seat at 0:00 and who lost named in the header.
+TEST(ReportBrowser, ScoresTalkAndTheLoserAsTheAddressSays) {
+  TempDir tmp;
+  const std::string scores = std::string(QUARLO_TEST_DIR) + "/report/fixtures/scores.pgn";
+  const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", scores}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.output;
+  // The move list, without the data the page is made from.
+  auto move_list = [](const std::string& dom) {
+    const size_t from = dom.find("<div class=\"moves\">");
+    const size_t to = dom.find("<div class=\"chart\">", from);
+    return from == std::string::npos || to == std::string::npos ? std::string("none") : dom.substr(from, to - from);
+  };
+  const std::vector<std::string> talk = {"time 5800", "I need a knight, 2 of them", "sit</span>"};
+  for (size_t ply : {0, 3, 6}) {
+    const std::string dom = dump_dom(tmp / "r.html", "game=1&ply=" + std::to_string(ply));
+    std::map<std::string, std::vector<std::string>> points;  // board -> plies
+    std::map<std::string, std::string> cx;                   // ply -> x
+    for (auto& e : elements_with(dom, "data-eval-ply")) {
+      points[e["data-board"]].push_back(e["data-eval-ply"]);
+      cx[e["data-eval-ply"]] = e["cx"];
+    }
+    EXPECT_EQ(points["A"], (std::vector<std::string>{"1", "2", "6"}));
+    EXPECT_EQ(points["B"], (std::vector<std::string>{"3", "5"}));
+    auto mark = elements_with(dom, "data-ply");
+    std::string marked;
+    for (auto& e : mark)
+      if (e["class"] == "mark eval-mark") marked = e["data-ply"] + " " + e["x1"];
+    EXPECT_EQ(marked, std::to_string(ply) + " " + (ply ? cx[std::to_string(ply)] : std::string("50.0"))) << ply;
+    const std::string list = move_list(dom);
+    for (const std::string& t : talk) EXPECT_NE(list.find(t), std::string::npos) << t << "\n" << list;
+    for (const char* score : {">+0.30/10<", ">-0.20/9<", ">#2/15<", ">#-4<", ">+1.50/11<"})
+      EXPECT_NE(list.find(score), std::string::npos) << score;
+  }
+  const std::string hidden = dump_dom(tmp / "r.html", "game=1&ply=6&talk=0");
+  const std::string list = move_list(hidden);
+  ASSERT_NE(list.find("Nc6"), std::string::npos) << list;
+  for (const std::string& t : talk) EXPECT_EQ(list.find(t), std::string::npos) << t;
+  EXPECT_NE(hidden.find(">show partner talk (3 messages)<"), std::string::npos);
+  // The flag: WhiteA's last clock until the end, 0:00 there.
+  Moment before = moment_of_dom(dump_dom(tmp / "r.html", "game=1&ply=5"));
+  Moment end = moment_of_dom(hidden);
+  EXPECT_EQ(before.clocks["WhiteA"], "57.000");
+  EXPECT_EQ(end.clocks["WhiteA"], "0.000");
+  EXPECT_EQ(end.clocks["BlackA"], "55.100");
+  EXPECT_NE(hidden.find(">0:00.0<"), std::string::npos);
+  EXPECT_NE(hidden.find("<span class=\"loser\">WhiteA (Ann) lost on time on board A</span>"), std::string::npos);
+  const std::string mated = dump_dom(tmp / "r.html", "game=2&ply=4");
+  EXPECT_NE(mated.find("<span class=\"loser\">WhiteA (Ann) was checkmated on board A</span>"), std::string::npos);
+  EXPECT_NE(mated.find("No move of this game came with an engine score."), std::string::npos);
 }
 
 TEST(ReportBrowser, RealMatchDrawsAsItsReplay) {
