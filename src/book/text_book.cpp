@@ -13,7 +13,6 @@
 
 namespace quarlo {
 
-constexpr const char* TEXT_BOOK_FILE = "bug.opn";
 constexpr int BOOK_MOVE_CHARS = 4;
 
 char text_book_lines[TEXT_BOOK_LINES][TEXT_BOOK_LINE_CHARS + 1];
