@@ -24,15 +24,9 @@ book: build/quarlo
 	@touch run/.books-installed
 
 # The books go into run/ once; after that run/ is the engine's own: learning
-# rewrites run/zbook.bin, and a book deleted there stays away.
+# rewrites run/zbook.bin, and a book deleted there stays away (--dir does it).
 run: build/quarlo
-	@mkdir -p run
-	@if [ ! -e run/.books-installed ]; then \
-	  [ -f build/books/zbook.bin ] && [ -f build/books/bug.opn ] || ./scripts/make-books data/book-games.pgn build; \
-	  for f in zbook.bin bug.opn; do [ -e run/$$f ] || cp build/books/$$f run/; done; \
-	  touch run/.books-installed; \
-	fi
-	@cd run && ../build/quarlo
+	@./build/quarlo --dir run
 
 # The programs into PREFIX/bin, the books into PREFIX/share/quarlo, the
 # manual pages into PREFIX/share/man; DESTDIR is put before every path.
