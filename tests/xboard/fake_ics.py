@@ -166,12 +166,10 @@ def play(server):
     server.prompt(board.holdings(game, "WN"))
     server.prompt(f"{partner} (your partner) tells you: go")
     server.expect(r"^ptell Ok, I'm moving")
+    # With a knight in hand the engine may give check: the opponent, whose
+    # moves are scripted, resigns rather than answer.
     board.play(server.expect_move())
     server.prompt(board.style12(game, me, opponent, True) + "\n" + board.holdings(game))
-    board.play("g8f6")
-    server.prompt(board.style12(game, me, opponent, True))
-    board.play(server.expect_move())
-    server.prompt(board.style12(game, me, opponent, True))
     server.prompt(f"{{Game {game} ({me} vs. {opponent}) {opponent} resigns}} 1-0")
     for _ in server.lines(1):
         pass

@@ -198,9 +198,9 @@ def ics(build, cmake, tmp):
     client = [l[3:] for l in talk.splitlines() if l.startswith("C: ")]
     check("ptell Ok, I sit next move. Tell me when to go." in client, "the engine did not answer the sit")
     moves = [l[3:] for l in talk.splitlines() if l.startswith("C: ") and re.match(r"^([PNBRQ]@|[a-h][1-8])[a-h][1-8]", l[3:])]
-    check(len(moves) == 3, "the server did not get the engine's three moves: %r" % moves)
+    check(len(moves) == 2, "the server did not get the engine's two moves: %r" % moves)
     engine_moves = moves_of(engine_lines(debug, "first"))
-    check(engine_moves[:3] == moves, "the moves on the server %r are not the engine's %r" % (moves, engine_moves))
+    check(engine_moves[:2] == moves, "the moves on the server %r are not the engine's %r" % (moves, engine_moves))
     print("PASS")
 
 
