@@ -1,6 +1,7 @@
 #include "driver/work_dir.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "book/binbook.h"
 #include "book/text_book.h"
@@ -21,7 +22,7 @@ bool holds_a_book(const std::string& dir) {
 std::string find_installed_books(const std::string& program_dir) {
   if (program_dir.empty()) return "";
   for (const char* sub : {"/../share/quarlo", "/books"}) {
-    const std::string dir = program_dir + sub;
+    const std::string dir = std::filesystem::path(program_dir + sub).lexically_normal().string();
     if (holds_a_book(dir)) return dir;
   }
   return "";
