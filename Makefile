@@ -3,8 +3,9 @@
 #   make test  installs what is missing, builds, and passes the whole test suite
 #              (a Release build and an AddressSanitizer/UBSan build)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all run test test-release test-sanitize bench soak bootstrap clean book
+.PHONY: all run test test-release test-sanitize bench soak bootstrap clean book install uninstall
 
 all: build/quarlo
 
@@ -23,15 +24,22 @@ book: build/quarlo
 	@touch run/.books-installed
 
 # The books go into run/ once; after that run/ is the engine's own: learning
-# rewrites run/zbook.bin, and a book deleted there stays away.
+# rewrites run/zbook.bin, and a book deleted there stays away (--dir does it).
 run: build/quarlo
-	@mkdir -p run
-	@if [ ! -e run/.books-installed ]; then \
-	  [ -f build/books/zbook.bin ] && [ -f build/books/bug.opn ] || ./scripts/make-books data/book-games.pgn build; \
-	  for f in zbook.bin bug.opn; do [ -e run/$$f ] || cp build/books/$$f run/; done; \
-	  touch run/.books-installed; \
-	fi
-	@cd run && ../build/quarlo
+	@./build/quarlo --dir run
+
+# The programs into PREFIX/bin, the books into PREFIX/share/quarlo, the
+# manual pages into PREFIX/share/man; DESTDIR is put before every path.
+install: build/quarlo
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# What install puts there, and nothing else.
+INSTALLED = bin/quarlo bin/bughouse-match bin/book-lines \
+  share/quarlo/zbook.bin share/quarlo/bug.opn \
+  share/man/man6/quarlo.6 share/man/man1/bughouse-match.1 share/man/man1/book-lines.1
+uninstall:
+	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
+	-rmdir "$(DESTDIR)$(PREFIX)/share/quarlo" 2>/dev/null
 
 test-release: build/quarlo
 	cd build && ctest --output-on-failure -j $(JOBS)

@@ -1,6 +1,7 @@
 #include "book/learn_file.h"
 
 #include "book/binbook.h"
+#include "platform/files.h"
 #include "platform/output.h"
 #include "search/tt.h"
 
@@ -22,8 +23,14 @@ LearnedPosition decode_learned(const unsigned char* r) {
 }
 
 void open_learn_file() {
-  learn_file = std::fopen(LEARN_FILE, "rb+");
-  if (learn_file) return;
+  const FileOpen opened = open_regular_file(LEARN_FILE, "rb+", &learn_file);
+  if (opened == FileOpen::opened) return;
+  if (opened == FileOpen::not_regular) {
+    // Reading a FIFO's records would wait for ever; creating one in its
+    // place is not ours to do.
+    out("%s is not a regular file; going on without a learning file.\n", LEARN_FILE);
+    return;
+  }
   out("No bughouse learn file.\n");
   std::FILE* created = std::fopen(LEARN_FILE, "wb+");
   if (!created) {

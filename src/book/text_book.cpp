@@ -5,6 +5,7 @@
 
 #include "book/book_state.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/output.h"
 #include "position/attack.h"
 #include "position/makemove.h"
@@ -13,7 +14,6 @@
 
 namespace quarlo {
 
-constexpr const char* TEXT_BOOK_FILE = "bug.opn";
 constexpr int BOOK_MOVE_CHARS = 4;
 
 char text_book_lines[TEXT_BOOK_LINES][TEXT_BOOK_LINE_CHARS + 1];
@@ -46,24 +46,30 @@ int load_text_book_from(const char* path) {
   std::memset(text_book_marks, 0, sizeof text_book_marks);
   text_book_count = 0;
   seed_random(static_cast<uint32_t>(now_seconds()));
-  std::FILE* f = std::fopen(path, "r");
-  if (!f) return 0;
+  std::FILE* f = nullptr;
+  const FileOpen opened = open_regular_file(path, "r", &f);
+  if (opened == FileOpen::not_regular) out("%s is not a regular file; not used.\n", path);
+  if (opened != FileOpen::opened) return 0;
 
   int line = 0;   // the line being read
   int chars = 0;  // move characters stored on it so far (capped at the row)
   bool any = false;
   bool after_mark = false;
+  // Bytes since the last line end: a file that runs on without one (a
+  // device, a file that is no book) is given up rather than read for ever.
+  long run = 0;
   int c;
-  while ((c = std::fgetc(f)) != EOF) {
+  while (line < TEXT_BOOK_LINES && (c = std::fgetc(f)) != EOF) {
+    if (++run > LINE_SKIP_LIMIT) break;
     if (c == '/') {
       // A comment runs to the next "/", across line ends.
-      while ((c = std::fgetc(f)) != EOF && c != '/') {
-      }
+      while ((c = std::fgetc(f)) != EOF && c != '/' && run <= LINE_SKIP_LIMIT) run = c == '\n' ? 0 : run + 1;
       after_mark = false;
       if (c == EOF) break;
       continue;
     }
     if (c == '\n') {
+      run = 0;
       if (any && line < TEXT_BOOK_LINES) ++line;
       chars = 0;
       any = false;
@@ -94,6 +100,13 @@ int load_text_book_from(const char* path) {
   }
   text_book_count = line;
   std::fclose(f);
+  if (run > LINE_SKIP_LIMIT) {
+    out("%s has a line longer than %ld bytes; not used.\n", path, LINE_SKIP_LIMIT);
+    std::memset(text_book_lines, 0, sizeof text_book_lines);
+    std::memset(text_book_marks, 0, sizeof text_book_marks);
+    text_book_count = 0;
+    return 0;
+  }
   return 1;
 }
 

@@ -7,6 +7,7 @@
 
 namespace quarlo {
 
+constexpr const char* TEXT_BOOK_FILE = "bug.opn";
 constexpr int TEXT_BOOK_LINES = 4000;
 constexpr int TEXT_BOOK_LINE_CHARS = 80;
 constexpr int TEXT_BOOK_MARKS = 21;  // one per move of a full line, and a spare

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "driver/work_dir.h"
 #include "platform/output.h"
+#include "platform/version.h"
 
 namespace quarlo {
 
@@ -11,14 +14,25 @@ namespace {
 
 bool print_help();
 
+bool print_version() {
+  out("Quarlo %s\n", QUARLO_VERSION);
+  return false;
+}
+
 // The switches, in the order --help lists them.
 const Argument ARGUMENTS[] = {
     {"--help", "print these switches and exit", print_help},
+    {"--version", "print the version and exit", print_version},
+    {"--dir", "work in DIR (made when missing; given the installed books the first time)", nullptr, use_work_dir,
+     "DIR"},
 };
 
 bool print_help() {
   out("Usage: quarlo [switch ...]\n");
-  for (const Argument& a : ARGUMENTS) out("  %-12s %s\n", a.name, a.help);
+  for (const Argument& a : ARGUMENTS) {
+    const std::string name = a.value_name ? std::string(a.name) + " " + a.value_name : a.name;
+    out("  %-12s %s\n", name.c_str(), a.help);
+  }
   out("Everything else comes on standard input (type 'help' there).\n");
   return false;
 }
@@ -33,6 +47,18 @@ bool read_arguments(int argc, char** argv, int* exit_status) {
       if (std::strcmp(argv[i], a.name) == 0) found = &a;
     if (found == nullptr) {
       std::fprintf(stderr, "quarlo: unknown argument '%s' ignored\n", argv[i]);
+      continue;
+    }
+    if (found->apply_value) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "quarlo: %s needs a value (%s)\n", found->name, found->value_name);
+        *exit_status = 1;
+        return false;
+      }
+      if (!found->apply_value(argv[++i])) {
+        *exit_status = 1;
+        return false;
+      }
       continue;
     }
     if (!found->apply()) return false;

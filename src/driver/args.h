@@ -9,6 +9,11 @@ struct Argument {
   const char* name;
   const char* help;
   bool (*apply)();
+  // A switch that takes the next argument as its value has this instead; it
+  // returns false for a value that cannot be used (the program then ends
+  // with status 1).
+  bool (*apply_value)(const char* value) = nullptr;
+  const char* value_name = nullptr;
 };
 
 // Reads the command line. An argument that is not in the table is named on

@@ -13,6 +13,7 @@
 #include "eval/ecache.h"
 #include "platform/input.h"
 #include "platform/output.h"
+#include "platform/version.h"
 #include "position/fen.h"
 #include "position/hand.h"
 #include "position/material.h"
@@ -42,7 +43,7 @@ void set_up_new_game() {
 }
 
 void cmd_new(const char*) {
-  if (xboard_on) out("tellics set 1 Quarlo 0.0.7.Raro07.DebugSearchTree.DudaDavoroziRovedeze&Check (2010)\n");
+  if (xboard_on) out("tellics set 1 " QUARLO_LONG_NAME " (2010)\n");
   if (analyze_on) {
     init_game();
     book_line_moves = 0;

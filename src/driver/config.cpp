@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "eval/ecache.h"
+#include "platform/files.h"
 #include "platform/output.h"
 #include "proof/proof_state.h"
 #include "search/search.h"
@@ -32,22 +33,13 @@ double reserved_float = 0.0;
 int32_t reserved_rows7[5][7];
 int32_t reserved_rows9[15][9];
 
-// One line of the file, cut to the buffer; the rest of a longer line is
-// dropped so that it is never taken for a line of its own.
-bool read_file_line(FILE* f, char* buf) {
-  if (!std::fgets(buf, LINE_SIZE, f)) return false;
-  if (!std::strchr(buf, '\n')) {
-    int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n') {
-    }
-  }
-  return true;
-}
-
-// The next line that is not a comment.
-bool next_value_line(FILE* f, char* buf) {
-  while (read_file_line(f, buf))
+// The next line that is not a comment. A line that does not end within the
+// reader's bound makes the whole file unusable.
+bool next_value_line(FILE* f, char* buf, bool* unusable) {
+  int r;
+  while ((r = read_bounded_line(f, buf, LINE_SIZE)) > 0)
     if (buf[0] != '#') return true;
+  if (r < 0) *unusable = true;
   return false;
 }
 
@@ -92,12 +84,12 @@ void read_row(const char* line, int32_t* row, int n) {
   }
 }
 
-void read_file(FILE* f, int32_t* tt_size, int32_t* ecache_size) {
+void read_file(FILE* f, int32_t* tt_size, int32_t* ecache_size, bool* unusable) {
   char line[LINE_SIZE];
   int number = 0;
   auto next = [&]() {
     ++number;
-    return next_value_line(f, line);
+    return next_value_line(f, line, unusable);
   };
   if (!next()) return;
   read_size(line, "hash table size", TT_BYTES_PER_ENTRY, tt_size);
@@ -144,12 +136,27 @@ uint64_t table_byte_cap() {
 void read_configuration() {
   int32_t tt_size = DEFAULT_TT_SIZE;
   int32_t ecache_size = static_cast<int32_t>(DEFAULT_ECACHE_SIZE);
-  FILE* f = std::fopen(CONFIG_FILE, "r");
-  if (!f) {
+  FILE* f = nullptr;
+  const FileOpen opened = open_regular_file(CONFIG_FILE, "r", &f);
+  if (opened == FileOpen::not_regular) {
+    out("%s is not a regular file; using the built-in values.\n", CONFIG_FILE);
+  } else if (opened != FileOpen::opened) {
     out("No configuration file!\n");
   } else {
-    read_file(f, &tt_size, &ecache_size);
+    const int32_t kept[] = {proof_node_capacity, razor_drops, prune_hanging_drops, learn_from_results, razor_material};
+    bool unusable = false;
+    read_file(f, &tt_size, &ecache_size, &unusable);
     std::fclose(f);
+    if (unusable) {
+      out("%s has a line longer than %ld bytes; using the built-in values.\n", CONFIG_FILE, LINE_SKIP_LIMIT);
+      tt_size = DEFAULT_TT_SIZE;
+      ecache_size = static_cast<int32_t>(DEFAULT_ECACHE_SIZE);
+      proof_node_capacity = kept[0];
+      razor_drops = kept[1];
+      prune_hanging_drops = kept[2];
+      learn_from_results = kept[3];
+      razor_material = kept[4];
+    }
   }
 
   TTSize = tt_size;

@@ -27,6 +27,7 @@
 #include "platform/input.h"
 #include "platform/output.h"
 #include "platform/trace.h"
+#include "platform/version.h"
 #include "position/hand.h"
 #include "position/material.h"
 #include "position/movegen.h"
@@ -43,7 +44,7 @@ bool quit_requested = false;
 
 namespace {
 
-constexpr const char* BANNER = "Quarlo 0.0.7, a bughouse chess engine\n";
+constexpr const char* BANNER = "Quarlo " QUARLO_VERSION ", a bughouse chess engine\n";
 
 enum class Match { whole, first, placement };
 enum class When { always, edit_only };

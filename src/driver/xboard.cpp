@@ -11,6 +11,7 @@
 #include "eval/ecache.h"
 #include "platform/clock.h"
 #include "platform/output.h"
+#include "platform/version.h"
 #include "position/material.h"
 #include "position/position.h"
 #include "search/tt.h"
@@ -86,7 +87,7 @@ void cmd_xboard(const char*) {
 void cmd_protover(const char*) {
   out("feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1\n");
   out("feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n");
-  out("feature myname=\"Quarlo 0.0.7.Raro07.DebugSearchTree.DudaDavoroziRovedeze&Check\"\n");
+  out("feature myname=\"" QUARLO_LONG_NAME "\"\n");
   out("feature variants=\"bughouse\"\n");
   out("feature colors=1 ics=0 name=0 done=1\n");
 }

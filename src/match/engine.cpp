@@ -180,19 +180,40 @@ void Engine::read_lines(std::vector<std::string>& lines) {
   for (;;) {
     size_t nl = inbuf_.find('\n', start);
     if (nl == std::string::npos) break;
+    if (skipping_) {
+      // The rest of a line that was cut: it ends here and is not a line.
+      skipping_ = false;
+      start = nl + 1;
+      continue;
+    }
     std::string line = inbuf_.substr(start, nl - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > MAX_LINE) line = cut_line(line);
     if (log) log(number, '<', line);
     lines.push_back(std::move(line));
     start = nl + 1;
   }
   inbuf_.erase(0, start);
-  // A line without end is cut rather than kept growing.
-  if (inbuf_.size() > MAX_LINE || (closed && !inbuf_.empty())) {
+  if (skipping_) {
+    inbuf_.clear();
+  } else if (inbuf_.size() > MAX_LINE) {
+    // A line without end is cut rather than kept growing; what follows of it
+    // up to its line end is dropped, never taken for a line of its own.
+    std::string line = cut_line(inbuf_);
+    inbuf_.clear();
+    skipping_ = !closed;
+    if (log) log(number, '<', line);
+    lines.push_back(std::move(line));
+  } else if (closed && !inbuf_.empty()) {
     if (log) log(number, '<', inbuf_);
     lines.push_back(inbuf_);
     inbuf_.clear();
   }
+}
+
+std::string Engine::cut_line(const std::string& text) {
+  if (log) log(number, '!', "a line longer than " + std::to_string(MAX_LINE) + " bytes; cut there");
+  return text.substr(0, MAX_LINE);
 }
 
 void Engine::take_features(const std::string& rest) {

@@ -81,6 +81,9 @@ class Engine {
   static constexpr size_t MAX_LINE = 1 << 16;
   std::string inbuf_;
   std::string outbuf_;
+  bool skipping_ = false;  // dropping the rest of a line cut at MAX_LINE
+  // The line's first MAX_LINE bytes, with a note in the log.
+  std::string cut_line(const std::string& text);
 };
 
 // Words of a command line: blanks separate them, single or double quotes

@@ -3,6 +3,7 @@
 
 #include "match/check_engine.h"
 #include "match/match.h"
+#include "platform/version.h"
 #include "report/report.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   if (!parse_options(argc, argv, opt, error)) {
     std::fprintf(stderr, "bughouse-match: %s\n%s", error.c_str(), usage_text());
     return 2;
+  }
+  if (opt.version) {
+    std::printf("bughouse-match (Quarlo) %s\n", QUARLO_VERSION);
+    return 0;
   }
   if (opt.help) {
     std::fputs(usage_text(), stdout);

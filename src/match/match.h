@@ -43,6 +43,7 @@ struct Options {
   bool check_engine = false;       // only run the engine check on check_engine_spec
   EngineSpec check_engine_spec;
   bool help = false;
+  bool version = false;
 };
 
 // Reads the command line. False with a message for a bad option.

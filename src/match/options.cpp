@@ -112,7 +112,8 @@ const char* usage_text() {
          "  --replay PGN G P     print game G of a PGN at ply P: both boards' FEN and the clocks\n"
          "  --check-engine CMD [SETTING ...]\n"
          "                       run one engine through the bughouse side of the protocol\n"
-         "  --help               this text\n";
+         "  --help               this text\n"
+         "  --version            print the version\n";
 }
 
 bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
@@ -135,6 +136,8 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
     };
     if (a == "--help" || a == "-h") {
       opt.help = true;
+    } else if (a == "--version") {
+      opt.version = true;
     } else if (a == "--resume") {
       opt.resume = true;
     } else if (a == "--check-engine") {
