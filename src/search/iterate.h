@@ -19,6 +19,9 @@ extern int32_t i_depth;
 extern WallTime search_start_time;
 // Set while a fixed-depth search runs: neither clock nor input stops it.
 extern bool fixed_depth_run;
+// The first iteration that the clock or input may stop: the first always
+// completes. Tests lower it to stop a search inside its first iteration.
+extern int32_t first_timed_iteration;
 
 // The start of every search: the input it runs under, the counters and the
 // ply set anew.
@@ -27,7 +30,9 @@ void begin_search(const SearchInput& input);
 // The iterations from depth 1 up, within the input and its budget. False
 // when the search is to give no move at all (a background search that input
 // stopped, or a position without legal moves); best and score otherwise hold
-// the last accepted iteration (score 0 when none was).
+// the last accepted iteration (score 0 when none was: then, unless it is a
+// background search, best is the move of the latest root search that
+// finished a root move, or else the first legal move).
 bool search_within(const SearchInput& input, Move* best, int32_t* score);
 
 // Iterations 1..depth within the input that neither the clock nor input
