@@ -22,7 +22,6 @@ namespace quarlo {
 int32_t i_depth = 1;
 WallTime search_start_time{0, 0};
 bool fixed_depth_run = false;
-int32_t first_timed_iteration = 2;
 
 namespace {
 

@@ -19,9 +19,6 @@ extern int32_t i_depth;
 extern WallTime search_start_time;
 // Set while a fixed-depth search runs: neither clock nor input stops it.
 extern bool fixed_depth_run;
-// The first iteration that the clock or input may stop: the first always
-// completes. Tests lower it to stop a search inside its first iteration.
-extern int32_t first_timed_iteration;
 
 // The start of every search: the input it runs under, the counters and the
 // ply set anew.

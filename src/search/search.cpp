@@ -120,7 +120,7 @@ int32_t time_check() {
     stop = true;
   else
     stop = centis_since(search_start_time) >= search_input.time_for_move;
-  if (stop && i_depth >= first_timed_iteration) {
+  if (stop && i_depth > 1) {
     time_exit = 1;
     return 1;
   }
