@@ -16,7 +16,10 @@ with standard output, so those lines are counted per turn (standard output
 is the same as in a normal build).
 
 Usage: bench/selfplay_nomove.py [path/to/quarlo] [games] [ply cap]
-       (defaults: build/quarlo 2000 400)
+       (defaults: build/quarlo 2000 400; 2,000 games take about an hour)
+A counting build:
+  cmake -S . -B build-count -DQUARLO_COUNT_FALLBACK=ON
+  cmake --build build-count -j4 --target quarlo
 The engine runs in a fresh temporary directory, so neither a configuration
 file nor a book is read. Progress goes to standard error, the figures to
 standard output.
