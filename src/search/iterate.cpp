@@ -1,9 +1,15 @@
 #include "search/iterate.h"
 
 #include <cstring>
+#ifdef QUARLO_COUNT_FALLBACK
+#include <cstdio>
+#endif
 
 #include "eval/ecache.h"
 #include "platform/output.h"
+#include "position/attack.h"
+#include "position/makemove.h"
+#include "position/movegen.h"
 #include "search/ordering.h"
 #include "search/poll.h"
 #include "search/root.h"
@@ -39,14 +45,52 @@ void prepare_tables() {
   root_score = 0;
 }
 
+// The first legal move in the generator's order (the all-zero move when
+// there is none).
+Move first_legal_move() {
+  static Move list[MAX_MOVES];
+  gen_all(list);
+  const int count = numb_moves;
+  for (int i = 0; i < count; ++i) {
+    make(list, i);
+    const bool legal = check_legal(list, i) != 0;
+    unmake(list, i);
+    if (legal) return list[i];
+  }
+  return Move{};
+}
+
+// A search of the engine's own turn that the clock or "?" ended before any
+// iteration was accepted still plays: the move of the latest root search
+// that finished a root move, else the first legal move. A turn without a
+// move would lose on time with moves on the board.
+Move unaccepted_move(const Move& searched) {
+  const bool finished = !is_null_move(searched);
+#ifdef QUARLO_COUNT_FALLBACK
+  // Counting builds only: standard output stays as it is.
+  std::fprintf(stderr, "fallback-move %s\n", finished ? "searched" : "first-legal");
+#endif
+  return finished ? searched : first_legal_move();
+}
+
 // The iterations, from depth 1 up to max_depth. Returns false when the search
 // is to give no move at all (a background search that input stopped, or a
 // position without legal moves); best and score otherwise hold the last
-// accepted iteration (score 0 when none was).
+// accepted iteration (score 0 when none was, and then, for the engine's own
+// turn, the move of unaccepted_move).
 bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
   int32_t previous = 0;
   *best = Move{};
   *last_score = 0;
+  bool accepted = false;
+  // The move of the latest root search that finished a root move: only a
+  // move searched to the end is ever returned by one.
+  Move searched{};
+  auto root = [&](int32_t alpha, int32_t beta) {
+    const Move m = search_root(alpha, beta, i_depth);
+    if (!is_null_move(m)) searched = m;
+    return m;
+  };
   for (i_depth = 1; i_depth <= max_depth; ++i_depth) {
     if (i_depth > 2 && !fixed_depth_run &&
         centis_since(search_start_time) > static_cast<int64_t>(search_input.time_for_move) * 2 / 3)
@@ -54,35 +98,35 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
 
     const int32_t p = previous;
     bool unstable = false;
-    Move move = search_root(p - ASPIRATION, p + ASPIRATION, i_depth);
+    Move move = root(p - ASPIRATION, p + ASPIRATION);
     int32_t s = root_score;
     if (!time_exit) {
       if (s <= p - ASPIRATION) {
         unstable = true;
         int32_t a = s - WIDE_ASPIRATION, b = s + 1;
-        move = search_root(a, b, i_depth);
+        move = root(a, b);
         s = root_score;
         if (!time_exit) {
           if (s > a) {
             unstable = false;
             if (s >= b) {
-              move = search_root(-INF, INF, i_depth);
+              move = root(-INF, INF);
               s = root_score;
               if (!time_exit) unstable = false;
             }
           } else {
-            move = search_root(-INF - 1, s + 1, i_depth);
+            move = root(-INF - 1, s + 1);
             s = root_score;
             if (s > -INF - 1 && !time_exit) unstable = false;
           }
         }
       } else if (s >= p + ASPIRATION) {
         int32_t a = s - 1, b = s + WIDE_ASPIRATION;
-        move = search_root(a, b, i_depth);
+        move = root(a, b);
         s = root_score;
         if (!time_exit) {
           if (s >= b) {
-            move = search_root(s - 1, INF + 1, i_depth);
+            move = root(s - 1, INF + 1);
             s = root_score;
           } else if (s <= a) {
             unstable = true;
@@ -100,6 +144,7 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
       if (time_exit && s < p - ACCEPT_DROP && s > LOSING_SCORE) break;
       if (s == -INF) return false;
       *best = move;
+      accepted = true;
       previous = s;
       *last_score = s;
       if (i_depth >= 2 && thinking_allowed()) print_thinking(s);
@@ -109,6 +154,8 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
     reset_killer_counts();
   }
   if (i_depth > max_depth) i_depth = max_depth;
+  if (!accepted && !fixed_depth_run && !search_input.background_search && !search_input.analyze_on)
+    *best = unaccepted_move(searched);
   return true;
 }
 

@@ -27,7 +27,9 @@ void begin_search(const SearchInput& input);
 // The iterations from depth 1 up, within the input and its budget. False
 // when the search is to give no move at all (a background search that input
 // stopped, or a position without legal moves); best and score otherwise hold
-// the last accepted iteration (score 0 when none was).
+// the last accepted iteration (score 0 when none was: then, unless it is a
+// background search or analysis, best is the move of the latest root search
+// that finished a root move, or else the first legal move).
 bool search_within(const SearchInput& input, Move* best, int32_t* score);
 
 // Iterations 1..depth within the input that neither the clock nor input

@@ -16,6 +16,7 @@ namespace quarlo {
 
 int32_t root_score = -INF;
 int32_t first_move_aborted = 0;
+int32_t clock_out_at_root_move = 0;
 
 namespace {
 
@@ -84,6 +85,7 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
     ++nodes;
     const bool first_legal = !any_legal;
     any_legal = true;
+    if (clock_out_at_root_move > 0 && --clock_out_at_root_move == 0) time_exit = 1;
     int32_t score;
     const bool full_window = first_legal || i_depth < 2;
     if (full_window) {

@@ -8,6 +8,9 @@
 #include "driver/think.h"
 #include "driver/xboard.h"
 #include "platform/input.h"
+#include "position/attack.h"
+#include "position/makemove.h"
+#include "position/notation.h"
 #include "search/search_support.h"
 
 using namespace quarlo;
@@ -23,6 +26,8 @@ class Think : public ::testing::Test {
     background_search = 0;
     partner_sitting = partner_dead = partner_known = 0;
     sit_mode = 0;
+    force_on = 0;
+    clock_out_at_root_move = 0;
     input_use_text("");
   }
   Move run(std::string* text = nullptr) {
@@ -205,6 +210,68 @@ TEST_F(Think, PonderingOnTheOpponentsTroubleDoesNotMakeItSit) {
   EXPECT_EQ(sit_mode, 0);
   EXPECT_EQ(text.find("I'll have to sit"), std::string::npos) << text;
   EXPECT_EQ(game_state, 0);
+}
+
+// The coordinate text of the first legal move in the generator's order.
+std::string first_legal_text() {
+  static Move list[MAX_MOVES];
+  gen_all(list);
+  const int count = numb_moves;
+  for (int i = 0; i < count; ++i) {
+    make(list, i);
+    const bool legal = check_legal(list, i);
+    unmake(list, i);
+    if (legal) {
+      char text[MOVE_TEXT_SIZE];
+      move_to_coord(text, list[i]);
+      return text;
+    }
+  }
+  return "";
+}
+
+// The clock runs out before any iteration is accepted: inside the first root
+// move of the first iteration, or inside the first move of its re-search
+// after a fail high. The turn still ends with the statistics and a legal
+// move: the one the fail high had searched to the end, else the first legal.
+TEST_F(Think, AClockOutBeforeAnyAcceptedIterationStillPlaysAMove) {
+  // exf4 wins a queen: it is searched first and fails high. The generator
+  // gives another move first.
+  constexpr const char* WINS_A_QUEEN = "k6r/7q/8/8/5q2/4P3/8/K7 w - -";
+  struct Case {
+    int32_t clock_out_at;
+    const char* move;  // nullptr: the generator's first legal move
+  };
+  const Case table[] = {{1, nullptr}, {2, "e3f4"}};
+  for (const Case& c : table) {
+    search_position(WINS_A_QUEEN, "holding [] []");
+    const std::string first = first_legal_text();
+    const std::string expected = c.move ? c.move : first;
+    ASSERT_NE(first, "e3f4");  // the two cases must differ
+    force_on = 1;
+    clock_out_at_root_move = c.clock_out_at;
+    input_use_text("xboard\neasy\nlevel 0 0:01 0\ntime 100\notim 100\ngo\n");
+    output_capture_begin();
+    run_command_loop();
+    const std::string text = output_capture_end();
+    quit_requested = false;
+    const std::string label = "clock out at root move " + std::to_string(c.clock_out_at);
+    EXPECT_EQ(clock_out_at_root_move, 0) << label;
+    EXPECT_EQ(i_depth, 1) << label;  // it stopped in the first iteration
+    EXPECT_EQ(first_move_aborted, 1) << label;
+    const size_t stats = text.find("\nNodes: ");
+    const size_t move = text.find("\nmove " + expected + "\n");
+    EXPECT_NE(stats, std::string::npos) << label << text;
+    EXPECT_NE(move, std::string::npos) << label << text;
+    EXPECT_LT(stats, move) << label << text;
+    EXPECT_EQ(game_ply, 1) << label;
+  }
+  // Pondering gives no move to play, whatever stopped it.
+  search_position(WINS_A_QUEEN, "holding [] []");
+  background_search = 1;
+  clock_out_at_root_move = 1;
+  EXPECT_TRUE(is_null_move(run()));
+  EXPECT_EQ(first_move_aborted, 1);
 }
 
 TEST_F(Think, ABackgroundSearchWithInputWaitingEndsAtOnce) {
