@@ -9,6 +9,7 @@
 namespace quarlo {
 
 ECacheEntry* ECache = nullptr;
+uint8_t* ecache_tags = nullptr;
 uint32_t ECacheSize = 0;
 uint32_t ECacheProbes = 0;
 uint32_t ECacheHits = 0;
@@ -18,7 +19,11 @@ bool ecache_allocate(uint32_t entries) {
   ecache_release();
   if (entries == 0) return false;
   ECache = static_cast<ECacheEntry*>(std::calloc(entries, sizeof(ECacheEntry)));
-  if (!ECache) return false;
+  ecache_tags = static_cast<uint8_t*>(std::calloc(entries, 1));
+  if (!ECache || !ecache_tags) {
+    ecache_release();
+    return false;
+  }
   ECacheSize = entries;
   ecache_slot_magic = UINT64_MAX / entries + 1;
   hands_reset_hook = ecache_reset;
@@ -29,14 +34,18 @@ bool ecache_allocate(uint32_t entries) {
 
 void ecache_release() {
   std::free(ECache);
+  std::free(ecache_tags);
   ECache = nullptr;
+  ecache_tags = nullptr;
   ECacheSize = 0;
 }
 
 bool ecache_probe(uint32_t key, int32_t* score) {
   ++ECacheProbes;
   if (!ECache) return false;
-  const ECacheEntry& e = ECache[ecache_slot(key)];
+  const uint32_t s = ecache_slot(key);
+  if (ecache_tags[s] != ecache_tag(key)) return false;
+  const ECacheEntry& e = ECache[s];
   if (e.key != key) return false;
   ++ECacheHits;
   *score = e.score;
@@ -45,13 +54,17 @@ bool ecache_probe(uint32_t key, int32_t* score) {
 
 void ecache_store(uint32_t key, int32_t score) {
   if (!ECache) return;
-  ECacheEntry& e = ECache[ecache_slot(key)];
+  const uint32_t s = ecache_slot(key);
+  ecache_tags[s] = ecache_tag(key);
+  ECacheEntry& e = ECache[s];
   e.key = key;
   e.score = score;
 }
 
 void ecache_reset() {
-  if (ECache) std::memset(ECache, 0, sizeof(ECacheEntry) * ECacheSize);
+  if (!ECache) return;
+  std::memset(ECache, 0, sizeof(ECacheEntry) * ECacheSize);
+  std::memset(ecache_tags, 0, ECacheSize);
 }
 
 void ecache_report() {
