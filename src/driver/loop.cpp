@@ -309,7 +309,9 @@ void startup() {
   init_game();
   book_line_moves = 0;
   key_history[0] = pos.hash;
-  clear_tt();
+  // The main tables come zeroed from their allocation (read_configuration):
+  // clearing them again would touch memory that a command such as perft
+  // never uses.
   reset_ratings();
   diagram_on = 1;
   ponder_on = 1;

@@ -28,6 +28,11 @@ inline void move_slot(int32_t from, int32_t to) {
   pos.piece_index[from] = 0;
 }
 
+inline void release_slot(int32_t slot) {
+  pos.slots_used &= ~(uint64_t{1} << (slot - 1));
+  pos.white_slots &= ~(uint64_t{1} << (slot - 1));
+}
+
 struct RookHop {
   int32_t from, to;
 };
@@ -82,10 +87,7 @@ void make(const Move* list, int i) {
   u.captured_promoted = pos.is_promoted[cap_slot];
   u.captured_slot = cap_slot;
   pos.piece_list[cap_slot] = 0;
-  if (cap_slot) {
-    pos.slots_used &= ~(uint64_t{1} << (cap_slot - 1));
-    pos.white_slots &= ~(uint64_t{1} << (cap_slot - 1));
-  }
+  if (cap_slot) release_slot(cap_slot);
   const int32_t mover_slot = pos.piece_index[from];
   pos.piece_index[to] = mover_slot;
   pos.piece_list[mover_slot] = to;
@@ -129,8 +131,7 @@ void make(const Move* list, int i) {
     const int32_t taken_slot = pos.piece_index[taken];
     u.captured_slot = taken_slot;
     pos.piece_list[taken_slot] = 0;
-    pos.slots_used &= ~(uint64_t{1} << (taken_slot - 1));
-    pos.white_slots &= ~(uint64_t{1} << (taken_slot - 1));
+    release_slot(taken_slot);
     pos.piece_index[taken] = 0;
   } else {
     // Pawn pushes and captures, and every other piece.
@@ -179,8 +180,7 @@ void unmake(const Move* list, int i) {
   if (from == 0) {
     const int32_t slot = pos.piece_index[to];
     pos.piece_list[slot] = 0;
-    pos.slots_used &= ~(uint64_t{1} << (slot - 1));
-    pos.white_slots &= ~(uint64_t{1} << (slot - 1));
+    release_slot(slot);
     pos.is_promoted[slot] = u.captured_promoted;
     pos.piece_index[to] = 0;
     --pos.piece_count;

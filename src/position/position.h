@@ -86,9 +86,6 @@ inline constexpr std::array<int32_t, BOARD_SQUARES> rank_of = detail::coord_tabl
 struct Position {
   // Bit k-1 is set while slot k is used: a drop finds the lowest free slot at once.
   uint64_t slots_used;
-  // Bit k-1 is set while slot k holds a white piece: the generator walks one
-  // side's pieces without looking at the other's.
-  uint64_t white_slots;
   int32_t board[BOARD_SQUARES];
   // Per square, the board moves that left or reached it (castling rights).
   int32_t moved[BOARD_SQUARES];
@@ -115,6 +112,12 @@ struct Position {
 
   uint32_t hash;
   uint32_t hold_hash;
+
+  // Bit k-1 is set while slot k holds a white piece: the generator walks one
+  // side's pieces without looking at the other's. Kept apart from
+  // slots_used, so that the compiler does not update both as one 16-byte
+  // word, which a following read of either would have to wait for.
+  uint64_t white_slots;
 };
 
 // No padding: two positions are equal exactly when their bytes are.

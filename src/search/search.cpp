@@ -186,6 +186,24 @@ namespace {
 // Whether the side to move of the next node is in check, when its parent
 // already knows (-1: the node finds out itself).
 int32_t next_in_check = -1;
+
+// Start fetching what a child of this depth reads first, as soon as its key
+// is known: the main tables for a full-width node, else the quiescence entry
+// and the evaluation cache.
+inline void prefetch_child(int32_t child_depth) {
+  if (child_depth > 0) {
+    prefetch_main(pos.hash);
+  } else {
+    prefetch_quiescent(pos.hash);
+    ecache_prefetch(pos.hash);
+  }
+}
+
+// The depth at which a child searched at new_depth reads the tables: it is
+// extended when the move checks.
+inline int32_t child_probe_depth(int32_t new_depth, int32_t gives_check) {
+  return gives_check && ply < 41 && ply < 2 * i_depth ? new_depth + 1 : new_depth;
+}
 }  // namespace
 
 // The move machinery, ordering and tables are inlined here (flatten), as in
@@ -249,6 +267,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
     ++ply;
     ++pos.fifty;
     pos.hash ^= NULL_MOVE_KEY;
+    prefetch_child(depth > 3 ? depth - 3 : depth - 2);
     // The line below reads this entry in its repetition test.
     key_history[game_ply + ply - 1] = pos.hash;
     // Passing cannot give check: the opponent's king was safe here.
@@ -305,6 +324,11 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
     for (int i; (i = pick_move(picker)) >= 0;) {
       const Move& m = list[i];
       make(list, i);
+      // A move that futility may skip is fetched for only once it is known
+      // to be searched; the others at once, for the child's usual depth.
+      const bool futile = futility && m.promoted_piece == 0 &&
+                          margin + 2 * std::abs(material_values[m.captured_piece]) <= alpha;
+      if (!futile) prefetch_child(depth - 1);
       if (DebugRun) trace_move("\n search_ln495_move[%s]", m);
       key_history[game_ply + ply - 1] = pos.hash;
       if (!legal_after(list, i, in_chk)) {
@@ -327,9 +351,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
           skip = white_drop ? b > w : w > b;
         }
       }
-      if (!skip && futility && m.promoted_piece == 0 &&
-          margin + 2 * std::abs(material_values[m.captured_piece]) <= alpha && !gives_check)
-        skip = true;
+      if (!skip && futile && !gives_check) skip = true;
       ++legal;
       if (skip) {
         ++RazorMaterial;
@@ -337,12 +359,8 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
         continue;
       }
       const int32_t new_depth = depth - 1 + ext;
-      if (new_depth <= 0) {
-        prefetch_quiescent(pos.hash);
-        ecache_prefetch(pos.hash);
-      } else {
-        prefetch_main(pos.hash);
-      }
+      const int32_t probe_depth = child_probe_depth(new_depth, gives_check);
+      if (futile || (probe_depth > 0) != (depth - 1 > 0)) prefetch_child(probe_depth);
       ++nodes;
       int32_t score;
       const bool was_first = first;

@@ -14,6 +14,8 @@ int32_t TTSize = DEFAULT_TT_SIZE;
 TTEntry* tt_depth_preferred = nullptr;
 TTEntry* tt_always_replace = nullptr;
 TTEntry* tt_quiescent = nullptr;
+uint16_t* tt_main_tags = nullptr;
+uint8_t* tt_quiescent_tags = nullptr;
 
 uint64_t tt_slot_magic = 0;
 int32_t TTStores = 0;
@@ -24,6 +26,8 @@ namespace {
 
 constexpr uint32_t ONMOVE_BIT = 1u;
 constexpr uint32_t THREAT_BIT = 2u;
+constexpr int ALWAYS_REPLACE_TAG_SHIFT = 8;
+constexpr uint16_t DEPTH_PREFERRED_TAG_MASK = 0x00FFu;
 
 inline uint32_t slot() { return tt_slot(pos.hash); }
 inline uint32_t side_bit() { return pos.white_to_move ? 0u : 1u; }
@@ -59,6 +63,14 @@ TTEntry* obtain(int32_t entries) {
   return static_cast<TTEntry*>(table_alloc(static_cast<size_t>(entries) * sizeof(TTEntry)));
 }
 
+inline void set_main_tag(uint32_t s, bool always_replace, uint32_t key) {
+  uint16_t& t = tt_main_tags[s];
+  if (always_replace)
+    t = static_cast<uint16_t>((t & DEPTH_PREFERRED_TAG_MASK) | (tt_tag(key) << ALWAYS_REPLACE_TAG_SHIFT));
+  else
+    t = static_cast<uint16_t>((t & ~DEPTH_PREFERRED_TAG_MASK) | tt_tag(key));
+}
+
 }  // namespace
 
 bool allocate_tt() {
@@ -67,13 +79,15 @@ bool allocate_tt() {
   tt_slot_magic = UINT64_MAX / static_cast<uint32_t>(TTSize) + 1;
   tt_depth_preferred = obtain(TTSize);
   tt_always_replace = obtain(TTSize);
-  if (!tt_depth_preferred || !tt_always_replace) {
+  tt_main_tags = static_cast<uint16_t*>(table_alloc(static_cast<size_t>(TTSize) * sizeof(uint16_t)));
+  if (!tt_depth_preferred || !tt_always_replace || !tt_main_tags) {
     release_tt();
     return false;
   }
   out("Allocated 2*%d hash entries, totalling %lu bytes.\n", TTSize, static_cast<unsigned long>(TTSize) * 40ul);
   tt_quiescent = obtain(TTSize);
-  if (!tt_quiescent) {
+  tt_quiescent_tags = static_cast<uint8_t*>(table_alloc(static_cast<size_t>(TTSize)));
+  if (!tt_quiescent || !tt_quiescent_tags) {
     release_tt();
     return false;
   }
@@ -86,14 +100,20 @@ void release_tt() {
   table_free(tt_depth_preferred);
   table_free(tt_always_replace);
   table_free(tt_quiescent);
+  table_free(tt_main_tags);
+  table_free(tt_quiescent_tags);
   tt_depth_preferred = tt_always_replace = tt_quiescent = nullptr;
+  tt_main_tags = nullptr;
+  tt_quiescent_tags = nullptr;
 }
 
 void store_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best, int32_t threat, int32_t depth) {
   ++TTStores;
   const uint32_t s = slot();
   TTEntry* e = &tt_depth_preferred[s];
-  if (e->depth > depth || search_input.background_search) e = &tt_always_replace[s];
+  const bool always_replace = e->depth > depth || search_input.background_search;
+  if (always_replace) e = &tt_always_replace[s];
+  set_main_tag(s, always_replace, pos.hash);
   e->depth = static_cast<int8_t>(depth);
   e->best = move_byte(best);
   e->flags = side_bit() | ((static_cast<uint32_t>(threat) & 1u) << 1) |
@@ -106,10 +126,15 @@ void store_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best, int32_t 
 int probe_tt(int32_t depth, int32_t* score, int32_t* best, int32_t* threat) {
   ++TTProbes;
   const uint32_t s = slot();
+  const uint32_t tags = tt_main_tags[s];
+  const uint32_t tag = tt_tag(pos.hash);
   const TTEntry* e = &tt_depth_preferred[s];
-  if (!same_position(*e)) {
+  if ((tags & DEPTH_PREFERRED_TAG_MASK) != tag || !same_position(*e)) {
+    // The node stores into this slot when it is done; the store reads the
+    // depth-preferred entry's depth.
+    __builtin_prefetch(e, 1);
     e = &tt_always_replace[s];
-    if (!same_position(*e)) return TT_MISS;
+    if ((tags >> ALWAYS_REPLACE_TAG_SHIFT) != tag || !same_position(*e)) return TT_MISS;
   }
   ++TTHits;
   *best = e->best;
@@ -122,7 +147,9 @@ int probe_tt(int32_t depth, int32_t* score, int32_t* best, int32_t* threat) {
 
 void qstore_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best) {
   ++TTStores;
-  TTEntry& e = tt_quiescent[slot()];
+  const uint32_t s = slot();
+  tt_quiescent_tags[s] = tt_tag(pos.hash);
+  TTEntry& e = tt_quiescent[s];
   e.depth = static_cast<int8_t>(move_byte(best));
   e.flags = side_bit() | (static_cast<uint32_t>(bound_kind(score, alpha, beta)) << 1);
   e.hash = pos.hash;
@@ -132,7 +159,9 @@ void qstore_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best) {
 
 int qprobe_tt(int32_t* score, int32_t* best) {
   ++TTProbes;
-  const TTEntry& e = tt_quiescent[slot()];
+  const uint32_t s = slot();
+  if (tt_quiescent_tags[s] != tt_tag(pos.hash)) return TT_MISS;
+  const TTEntry& e = tt_quiescent[s];
   if (!same_position(e)) return TT_MISS;
   ++TTHits;
   *score = from_table(e.score);
@@ -144,7 +173,9 @@ int qprobe_tt(int32_t* score, int32_t* best) {
 }
 
 void store_learned(int32_t depth, int32_t onmove, int32_t best, uint32_t key, uint32_t hold_key, int32_t score) {
-  TTEntry& e = tt_always_replace[tt_slot(key)];
+  const uint32_t s = tt_slot(key);
+  set_main_tag(s, true, key);
+  TTEntry& e = tt_always_replace[s];
   e.depth = static_cast<int8_t>(depth);
   e.best = static_cast<uint8_t>(best);
   e.flags = (static_cast<uint32_t>(onmove) & 1u) | (static_cast<uint32_t>(TT_EXACT) << 2);
@@ -154,16 +185,22 @@ void store_learned(int32_t depth, int32_t onmove, int32_t best, uint32_t key, ui
 }
 
 void clear_tt() {
-  if (tt_depth_preferred) std::memset(tt_depth_preferred, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
-  if (tt_always_replace) std::memset(tt_always_replace, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
+  if (!tt_depth_preferred) return;
+  std::memset(tt_depth_preferred, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
+  std::memset(tt_always_replace, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
+  std::memset(tt_main_tags, 0, sizeof(uint16_t) * static_cast<size_t>(TTSize));
 }
 
 void clear_depth_table() {
-  if (tt_depth_preferred) std::memset(tt_depth_preferred, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
+  if (!tt_depth_preferred) return;
+  std::memset(tt_depth_preferred, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
+  for (int32_t s = 0; s < TTSize; ++s) tt_main_tags[s] &= static_cast<uint16_t>(~DEPTH_PREFERRED_TAG_MASK);
 }
 
 void clear_quiescent_table() {
-  if (tt_quiescent) std::memset(tt_quiescent, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
+  if (!tt_quiescent) return;
+  std::memset(tt_quiescent, 0, sizeof(TTEntry) * static_cast<size_t>(TTSize));
+  std::memset(tt_quiescent_tags, 0, static_cast<size_t>(TTSize));
 }
 
 }  // namespace quarlo

@@ -33,19 +33,24 @@ extern TTEntry* tt_depth_preferred;
 extern TTEntry* tt_always_replace;
 extern TTEntry* tt_quiescent;
 
+// Per slot, the top byte of the key that each table's entry holds (0 for
+// an empty entry). Most probes find nothing: the tags, small enough to stay
+// in the cache, tell so without reading the entries themselves.
+// Main tags: the depth-preferred entry's in the low byte, the always-replace
+// entry's in the high byte.
+extern uint16_t* tt_main_tags;
+extern uint8_t* tt_quiescent_tags;
+inline uint8_t tt_tag(uint32_t key) { return static_cast<uint8_t>(key >> 24); }
+
 // Multiplier for the slot computation: hash % TTSize without a division.
 extern uint64_t tt_slot_magic;
 
 inline uint32_t tt_slot(uint32_t key) {
   return static_cast<uint32_t>((static_cast<unsigned __int128>(tt_slot_magic * key) * static_cast<uint32_t>(TTSize)) >> 64);
 }
-// Start fetching the quiescence entry of a position about to be searched.
-inline void prefetch_quiescent(uint32_t key) { __builtin_prefetch(&tt_quiescent[tt_slot(key)]); }
-inline void prefetch_main(uint32_t key) {
-  const uint32_t s = tt_slot(key);
-  __builtin_prefetch(&tt_depth_preferred[s]);
-  __builtin_prefetch(&tt_always_replace[s]);
-}
+// Start fetching what the probe of a position about to be searched reads.
+inline void prefetch_quiescent(uint32_t key) { __builtin_prefetch(&tt_quiescent_tags[tt_slot(key)]); }
+inline void prefetch_main(uint32_t key) { __builtin_prefetch(&tt_main_tags[tt_slot(key)]); }
 
 extern int32_t TTStores;
 extern int32_t TTProbes;
