@@ -530,14 +530,29 @@ int run_match(const Options& opt_in) {
       return fail("cannot run " + e.argv[0] + ": " + std::strerror(errno));
   }
   const std::string state_path = state_path_for(opt.pgn);
+  if (!opt.resume) {
+    // A second run of the same command must not append a new match to the
+    // old one's games and lose its state.
+    struct stat st;
+    const bool has_pgn = stat(opt.pgn.c_str(), &st) == 0 && st.st_size > 0;
+    const bool has_state = stat(state_path.c_str(), &st) == 0;
+    if (has_pgn || has_state)
+      return fail((has_pgn ? opt.pgn : state_path) + " already holds a match: add --resume to go on with it (with a "
+                  "larger --games to extend it), or give --pgn a new file for a new match");
+  }
   MatchState saved;
   if (opt.resume) {
     if (!read_state(state_path, saved, error)) return fail("--resume: " + error);
     // A seed that was not given is the saved one.
     if (!opt.seed_given)
       if (const std::string* s = saved.setting("seed")) opt.settings.seed = std::strtoull(s->c_str(), nullptr, 10);
-    const std::string differs = compare_settings(saved, settings_state(opt, openings.hash), {});
+    // --games may grow: the pairs played keep their numbers and counts.
+    const std::string differs = compare_settings(saved, settings_state(opt, openings.hash), {"games"});
     if (!differs.empty()) return fail("--resume: " + state_path + ": " + differs);
+    const std::string* saved_games = saved.setting("games");
+    if (saved_games && std::atoll(saved_games->c_str()) > opt.games)
+      return fail("--resume: " + state_path + ": the match has --games " + *saved_games +
+                  "; it can be extended, not cut short");
     struct stat st;
     if (stat(opt.pgn.c_str(), &st) != 0 || st.st_size < saved.pgn_length)
       return fail("--resume: " + opt.pgn + " is shorter than its state says (" + std::to_string(saved.pgn_length) +
