@@ -296,7 +296,8 @@ TEST(LongMatch, ShardsUnderGnuParallelMergeIntoTheWholeMatch) {
     MatchState st;
     std::string error;
     ASSERT_TRUE(read_state(m.tmp / ("shard-" + std::to_string(k) + ".state"), st, error)) << error;
-    EXPECT_EQ(st.counts, c) << k;
+    ASSERT_EQ(st.counts.size(), 1u);
+    EXPECT_EQ(st.counts[0], c) << k;
     sum.add(c);
   }
   ASSERT_EQ(rounds.size(), 14u);
