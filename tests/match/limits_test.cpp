@@ -50,6 +50,9 @@ TEST(Limits, TimeOddsShowInTheClocksOfThePgn) {
   EXPECT_EQ(m.received(3, "level"), v({"level 0 1 0"}));
   RunResult check = run_program({MATCH_BINARY, "--check-pgn", m.tmp / "match.pgn"}, m.tmp.path());
   EXPECT_EQ(check.status, 0) << check.output;
+  // Before the first move each clock stands at its seat's own control.
+  RunResult start = run_program({MATCH_BINARY, "--replay", m.tmp / "match.pgn", "1", "0"}, m.tmp.path());
+  EXPECT_NE(start.output.find("WhiteA 30.000\nBlackA 60.000\n"), std::string::npos) << start.output;
 }
 
 TEST(Limits, TimePerMoveDepthAndNodeRateAreSent) {
