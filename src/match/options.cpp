@@ -43,7 +43,7 @@ const char* usage_text() {
          "                       quarlo program beside bughouse-match. Settings after it:\n"
          "                       name=TEXT, option.NAME=VALUE (an option the engine\n"
          "                       announces; quote a NAME with blanks), file=PATH (copied\n"
-         "                       into its working directory before every start)\n"
+         "                       into its working directory before every start),\n"
          "                       tc=BASE[+INC], st=SECONDS, depth=N, nps=N, timemargin=MS,\n"
          "                       restart=on\n"
          "  --each SETTING ...   settings for every engine (an engine's own value wins)\n"
