@@ -347,8 +347,6 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
     error = "--shard needs --seed: every shard must make the same random choices";
     return false;
   }
-  if (!opt.timeout_given)
-    opt.settings.timeout_ms = 30000 + opt.settings.base_ms / 10 + 2 * opt.settings.inc_ms;
   auto bad = [&](const char* what) {
     error = what;
     return false;
@@ -380,6 +378,17 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       if (e.argv[0].find('/') != std::string::npos) e.argv[0] = absolute_path(e.argv[0]);
     }
   for (int i = 0; i < SEATS; ++i) opt.engines[i] = opt.teams[static_cast<size_t>(i / 2)].engines[static_cast<size_t>(i % 2)];
+  if (!opt.timeout_given) {
+    // Well above the time per move of the slowest control: an engine with
+    // its own longer control or a fixed time per move is not dropped.
+    int64_t wait = 30000 + opt.settings.base_ms / 10 + 2 * opt.settings.inc_ms, margin = 0;
+    for (const EngineSpec& e : all_engines(opt)) {
+      if (e.tc) wait = std::max(wait, 30000 + e.tc->base_ms / 10 + 2 * e.tc->inc_ms);
+      if (e.st) wait = std::max<int64_t>(wait, 30000 + 2000LL * *e.st);
+      margin = std::max(margin, e.timemargin_ms.value_or(0));
+    }
+    opt.settings.timeout_ms = wait + margin;
+  }
   return true;
 }
 
