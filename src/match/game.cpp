@@ -385,7 +385,7 @@ Slot::Slot(int index, const GameSettings& settings, const std::vector<EngineSpec
 
 Slot::~Slot() { shutdown(); }
 
-bool Slot::start_engines(const std::array<int, SEATS>& roles, std::string& error) {
+bool Slot::start_engines(const std::vector<int>& roles, std::string& error) {
   std::vector<bool> fresh(engines_.size());
   for (int i : roles) {
     Engine& e = engines_[static_cast<size_t>(i)];
@@ -420,15 +420,15 @@ bool Slot::start_engines(const std::array<int, SEATS>& roles, std::string& error
       next = std::min(next, deadline[i]);
     }
     if (!waiting) break;
-    pollfd fds[SEATS];
-    int owner[SEATS];
-    int n = 0;
-    for (int i : roles)
-      if (fresh[static_cast<size_t>(i)] && !engines_[static_cast<size_t>(i)].closed) {
-        fds[n] = {engines_[static_cast<size_t>(i)].child.from_child, POLLIN, 0};
-        owner[n++] = i;
+    std::vector<pollfd> fds;
+    std::vector<int> owner;
+    for (size_t i = 0; i < engines_.size(); ++i)
+      if (fresh[i] && !engines_[i].closed) {
+        fds.push_back({engines_[i].child.from_child, POLLIN, 0});
+        owner.push_back(static_cast<int>(i));
       }
-    poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::max<int64_t>(0, next - now_ms())));
+    const int n = static_cast<int>(fds.size());
+    poll(fds.data(), static_cast<nfds_t>(n), static_cast<int>(std::max<int64_t>(0, next - now_ms())));
     for (int k = 0; k < n; ++k) {
       if (!fds[k].revents) continue;
       Engine& e = engines_[static_cast<size_t>(owner[k])];
@@ -466,7 +466,14 @@ bool Slot::start_engines(const std::array<int, SEATS>& roles, std::string& error
 }
 
 bool Slot::play(const GameJob& job, GameRecord& record, std::string& error) {
-  if (!start_engines(job.roles, error)) return false;
+  // Every engine of a tournament is started (and its settings checked)
+  // before the first game; later only those of the game that are not
+  // running.
+  std::vector<int> which(job.roles.begin(), job.roles.end());
+  if (first_game_)
+    for (size_t i = 0; i < engines_.size(); ++i) which.push_back(static_cast<int>(i));
+  first_game_ = false;
+  if (!start_engines(which, error)) return false;
   record = GameRecord{};
   Referee ref(*this, job, record);
   ref.run();

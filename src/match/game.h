@@ -134,7 +134,7 @@ class Slot {
   // Starts those of the game's engines that do not run and reads their
   // features. False (with a message) when one cannot be started, cannot
   // play bughouse or refuses a setting.
-  bool start_engines(const std::array<int, SEATS>& roles, std::string& error);
+  bool start_engines(const std::vector<int>& which, std::string& error);
   // Plays one game (a game cut short by stop_flag is aborted). False only
   // when the match cannot go on.
   bool play(const GameJob& job, GameRecord& record, std::string& error);
@@ -154,6 +154,7 @@ class Slot {
   std::vector<Engine> engines_;
   LogFn log_;
   int next_ping_ = 1;
+  bool first_game_ = true;
 };
 
 }  // namespace quarlo::match

@@ -255,6 +255,10 @@ class Match {
       return false;
     }
     pgn_length_ += static_cast<long long>(text.size());
+    if (r.pairing < 0 || r.pairing >= teams_.count()) {
+      error = "a game record names pairing " + std::to_string(r.pairing + 1) + " of " + std::to_string(teams_.count());
+      return false;
+    }
     const size_t k = static_cast<size_t>(r.pairing);
     tally_[k].add(r);
     relay_us_.insert(relay_us_.end(), r.relay_us.begin(), r.relay_us.end());

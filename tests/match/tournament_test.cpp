@@ -164,6 +164,20 @@ TEST(Tournament, ShardsMergeIntoTheWholeTournament) {
   EXPECT_EQ(last_block(merged.output, "Pairing 1 (Ann vs Bob): Pairs", 12), want) << merged.output;
 }
 
+// The engines of every team are checked before the first game.
+TEST(Tournament, ASettingOfTheLastTeamIsCheckedBeforeTheFirstGame) {
+  Teams t;
+  std::vector<std::string> argv = t.argv({"Ann", "Bob", "Cy"}, {"--pgn", t.tmp / "n.pgn", "--dir", t.tmp / "e"});
+  argv.insert(argv.end() - 4, "nps=100");  // a setting of Cy's second engine
+  const RunResult r = run_program(argv, t.tmp.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("engine 6 (" + std::string(FAKE_ENGINE) + " " + (t.tmp / "cy") +
+                          "): nps=100 needs an engine that announces feature nps=1"),
+            std::string::npos)
+      << r.output;
+  EXPECT_TRUE(lines_starting(t.tmp / "n.pgn", "[Round ").empty());
+}
+
 TEST(Tournament, RefusesWhatIsNoTournament) {
   Teams t;
   const struct {
