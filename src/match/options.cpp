@@ -225,12 +225,18 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       if (!split_command(v, spec.argv, error)) return false;
       // The key=value words after the command are its settings.
       while (i + 1 < argc && looks_like_setting(argv[i + 1]))
-        if (!add_engine_setting(argv[++i], spec, error)) return false;
+        if (!add_engine_setting(argv[++i], spec, error)) {
+          error = "engine " + std::to_string(engines + 1) + " (" + spec.command + "): " + error;
+          return false;
+        }
       ++engines;
     } else if (a == "--each") {
       if (!(i + 1 < argc && looks_like_setting(argv[i + 1]))) return bad("--each needs settings (KEY=VALUE)");
       while (i + 1 < argc && looks_like_setting(argv[i + 1]))
-        if (!add_engine_setting(argv[++i], each, error)) return false;
+        if (!add_engine_setting(argv[++i], each, error)) {
+          error = "--each: " + error;
+          return false;
+        }
     } else if (a == "--team") {
       if (i + 2 >= argc) return bad("--team needs a name and two engines: --team NAME ENGINE_A ENGINE_B");
       TeamSpec team;
@@ -250,7 +256,11 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
         spec.command = argv[++i];
         if (!split_command(spec.command, spec.argv, error)) return false;
         while (i + 1 < argc && looks_like_setting(argv[i + 1]))
-          if (!add_engine_setting(argv[++i], spec, error)) return false;
+          if (!add_engine_setting(argv[++i], spec, error)) {
+            error = "team " + team.name + ", engine " + std::to_string(&spec - team.engines.data() + 1) + " (" +
+                    spec.command + "): " + error;
+            return false;
+          }
       }
       opt.teams.push_back(std::move(team));
     } else if (a == "--tournament") {

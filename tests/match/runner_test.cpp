@@ -397,7 +397,7 @@ TEST(Runner, RefusesOptionsTheEngineDidNotAnnounce) {
       {{"option.Hash=16"}, "engine 1 (FAKE) announced no option \"Hash\" (it announced: nodestime)"},
       {{"option.nodestime=-1"}, "engine 1 (FAKE): option nodestime=-1: needs a whole number from 0 to 10000"},
       {{"option.Nodestime=1"}, "announced no option \"Nodestime\""},
-      {{"depth=0"}, "engine setting depth=0: needs a depth from 1 to 1000"},
+      {{"depth=0"}, "engine 1 (FAKE): engine setting depth=0: needs a depth from 1 to 1000"},
       {{"nps=1000"}, "engine 1 (FAKE): nps=1000 needs an engine that announces feature nps=1"},
   };
   for (const auto& c : cases) {
