@@ -20,8 +20,31 @@ std::string clock_text(int64_t ms) {
 
 }  // namespace
 
+void Referee::set_controls() {
+  for (int seat = 0; seat < SEATS; ++seat) {
+    const EngineSpec& spec = eng(seat).spec;
+    SeatControl& c = ctl_[seat];
+    c.base_ms = spec.tc ? spec.tc->base_ms : s_.base_ms;
+    c.inc_ms = spec.tc ? spec.tc->inc_ms : s_.inc_ms;
+    c.st_ms = spec.st ? *spec.st * 1000LL : 0;
+    c.margin_ms = spec.timemargin_ms.value_or(0);
+  }
+  bool differ = false;
+  for (int seat = 0; seat < SEATS; ++seat)
+    differ = differ || control_text(seat) != control_text(0) || ctl_[seat].base_ms != s_.base_ms ||
+             ctl_[seat].inc_ms != s_.inc_ms || ctl_[seat].st_ms;
+  for (int seat = 0; seat < SEATS; ++seat) rec_.seat_control[seat] = differ ? control_text(seat) : "";
+}
+
+// As PGN's TimeControl writes it: "600+5", or "10/move" for a fixed time.
+std::string Referee::control_text(int seat) const {
+  const SeatControl& c = ctl_[seat];
+  if (c.st_ms) return std::to_string(c.st_ms / 1000) + "/move";
+  return std::to_string(c.base_ms / 1000) + "+" + std::to_string(c.inc_ms / 1000);
+}
+
 int64_t Referee::clock_now(int seat) const {
-  if (!started_) return s_.base_ms;
+  if (!started_) return clock_[seat];
   int64_t left = clock_[seat];
   if (on_move(seat)) left -= now_ms() - turn_start_[seat];
   return left < 0 ? 0 : left;
@@ -31,15 +54,15 @@ void Referee::start_clocks() {
   start_ms_ = now_ms();
   started_ = true;
   for (int seat = 0; seat < SEATS; ++seat) {
-    clock_[seat] = s_.base_ms;
+    clock_[seat] = ctl_[seat].st_ms ? ctl_[seat].st_ms : ctl_[seat].base_ms;
     turn_start_[seat] = start_ms_;
   }
   for (int b = 0; b < 2; ++b) {
     const int seat = seat_of(b, bh_.side_to_move(b));
     std::vector<std::string> lines;
     if (eng(seat).features.time) {
-      lines.push_back("time " + std::to_string(clock_[seat] / 10));
-      lines.push_back("otim " + std::to_string(clock_[opponent_of(seat)] / 10));
+      lines.push_back("time " + std::to_string(std::max<int64_t>(0, clock_[seat]) / 10));
+      lines.push_back("otim " + std::to_string(std::max<int64_t>(0, clock_[opponent_of(seat)]) / 10));
     }
     lines.push_back("go");
     forced_[seat] = false;
@@ -51,7 +74,7 @@ void Referee::check_clocks_and_silence() {
   const int64_t now = now_ms();
   for (int b = 0; b < 2 && !ended_; ++b) {
     const int seat = seat_of(b, bh_.side_to_move(b));
-    if (now - turn_start_[seat] >= clock_[seat]) {
+    if (flag_fell(seat, clock_[seat] - (now - turn_start_[seat]))) {
       flag(seat);
       return;
     }
@@ -96,11 +119,11 @@ int64_t Referee::next_deadline() const {
   int64_t next = now_ms() + PROGRESS_MS;
   for (int b = 0; b < 2; ++b) {
     const int seat = seat_of(b, bh_.side_to_move(b));
-    next = std::min(next, turn_start_[seat] + clock_[seat]);
+    next = std::min(next, turn_start_[seat] + clock_[seat] + ctl_[seat].margin_ms + 1);
     if (ping_id_[seat])
       next = std::min(next, ping_deadline_[seat]);
     else
-      next = std::min(next, std::max(turn_start_[seat], slot_.engines_[engine_at_[seat]].last_output_ms) +
+      next = std::min(next, std::max(turn_start_[seat], eng(seat).last_output_ms) +
                                 s_.timeout_ms);
   }
   return next;

@@ -127,6 +127,11 @@ bool Engine::apply_settings(std::string& error) {
     }
     send(line);
   }
+  if (spec.nps && !features.nps) {
+    error = "engine " + std::to_string(number) + " (" + spec.command + "): nps=" + std::to_string(*spec.nps) +
+            " needs an engine that announces feature nps=1";
+    return false;
+  }
   if (!spec.name.empty()) name = spec.name;
   return true;
 }
@@ -231,6 +236,7 @@ void Engine::take_features(const std::string& rest) {
     else if (key == "ics") features.ics = on;
     else if (key == "myname") features.myname = value;
     else if (key == "setboard") features.setboard = on;
+    else if (key == "nps") features.nps = on;
     else if (key == "option") {
       OptionDecl d;
       if (parse_option_decl(value, d)) features.options.push_back(d);
@@ -247,7 +253,7 @@ void Engine::take_features(const std::string& rest) {
     else if (key == "playother" || key == "analyze" || key == "draw" || key == "colors" ||
              key == "debug" || key == "exclude" || key == "setscore" || key == "highlight") {
     } else {
-      accept = false;  // memory, smp, egt, pause, nps, ...: not provided
+      accept = false;  // memory, smp, egt, pause, ...: not provided
     }
     send((accept ? "accepted " : "rejected ") + key);
   }

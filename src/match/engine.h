@@ -27,6 +27,7 @@ struct Features {
   bool variants_given = false;
   std::string variants;
   bool setboard = false;
+  bool nps = false;  // it takes "nps N"
   std::vector<OptionDecl> options;  // announced with feature option=
 };
 

@@ -44,7 +44,61 @@ std::string EngineSpec::text() const {
   if (!name.empty()) s += " " + quoted_word("name=" + name);
   for (const auto& [key, value] : options) s += " " + quoted_word("option." + key + "=" + value);
   for (const std::string& f : files) s += " " + quoted_word("file=" + f);
+  if (tc) {
+    const int64_t b = tc->base_ms / 1000;
+    s += " tc=" + std::to_string(b / 60) + (b % 60 ? ":" + std::string(b % 60 < 10 ? "0" : "") + std::to_string(b % 60) : "") +
+         "+" + std::to_string(tc->inc_ms / 1000);
+  }
+  if (st) s += " st=" + std::to_string(*st);
+  if (depth) s += " depth=" + std::to_string(*depth);
+  if (nps) s += " nps=" + std::to_string(*nps);
+  if (timemargin_ms) s += " timemargin=" + std::to_string(*timemargin_ms);
+  if (restart) s += std::string(" restart=") + (*restart ? "on" : "off");
   return s;
+}
+
+bool read_time_control(const std::string& text, int64_t& base_ms, int64_t& inc_ms) {
+  std::string base = text, inc = "0";
+  const size_t plus = text.find('+');
+  if (plus != std::string::npos) {
+    base = text.substr(0, plus);
+    inc = text.substr(plus + 1);
+  }
+  long long minutes = 0, seconds = 0, increment = 0;
+  const size_t colon = base.find(':');
+  auto in = [](const std::string& t, long long lo, long long hi, long long& v) { return read_number(t, v) && v >= lo && v <= hi; };
+  if (colon != std::string::npos) {
+    if (!in(base.substr(0, colon), 0, 600, minutes)) return false;
+    const std::string sec = base.substr(colon + 1);
+    if (sec.size() != 2 || !in(sec, 0, 59, seconds)) return false;
+  } else if (!in(base, 0, 600, minutes)) {
+    return false;
+  }
+  if (!in(inc, 0, 600, increment)) return false;
+  base_ms = (minutes * 60 + seconds) * 1000;
+  inc_ms = increment * 1000;
+  return base_ms > 0;
+}
+
+void apply_each(EngineSpec& spec, const EngineSpec& each) {
+  if (spec.name.empty()) spec.name = each.name;
+  for (const auto& [key, value] : each.options) {
+    bool own = false;
+    for (const auto& o : spec.options) own = own || o.first == key;
+    if (!own) spec.options.emplace_back(key, value);
+  }
+  auto base = [](const std::string& f) { return f.substr(f.find_last_of('/') + 1); };
+  for (const std::string& f : each.files) {
+    bool own = false;
+    for (const std::string& g : spec.files) own = own || base(g) == base(f);
+    if (!own) spec.files.push_back(f);
+  }
+  if (!spec.tc) spec.tc = each.tc;
+  if (!spec.st) spec.st = each.st;
+  if (!spec.depth) spec.depth = each.depth;
+  if (!spec.nps) spec.nps = each.nps;
+  if (!spec.timemargin_ms) spec.timemargin_ms = each.timemargin_ms;
+  if (!spec.restart) spec.restart = each.restart;
 }
 
 bool looks_like_setting(const std::string& word) {
@@ -109,7 +163,54 @@ bool add_engine_setting(const std::string& word, EngineSpec& spec, std::string& 
     spec.files.push_back(absolute_path(path));
     return true;
   }
-  error = "unknown engine setting " + word + " (name=TEXT, option.NAME=VALUE or file=PATH)";
+  const std::string key = eq == std::string::npos ? word : word.substr(0, eq);
+  const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
+  long long n = 0;
+  auto number = [&](long long lo, long long hi, const char* what) {
+    if (read_number(value, n) && n >= lo && n <= hi) return true;
+    error = "engine setting " + word + ": " + what;
+    return false;
+  };
+  if (key == "tc") {
+    EngineSpec::Control c;
+    if (!read_time_control(value, c.base_ms, c.inc_ms)) {
+      error = "engine setting " + word + ": a time control is BASE[+INC], base in minutes or M:SS, increment in seconds";
+      return false;
+    }
+    spec.tc = c;
+    return true;
+  }
+  if (key == "st") {
+    if (!number(1, 86400, "needs whole seconds from 1")) return false;
+    spec.st = static_cast<int>(n);
+    return true;
+  }
+  if (key == "depth") {
+    if (!number(1, 1000, "needs a depth from 1 to 1000")) return false;
+    spec.depth = static_cast<int>(n);
+    return true;
+  }
+  if (key == "nps") {
+    if (!number(1, 1LL << 40, "needs a node rate from 1")) return false;
+    spec.nps = n;
+    return true;
+  }
+  if (key == "timemargin") {
+    if (!number(0, 3600000, "needs milliseconds from 0")) return false;
+    spec.timemargin_ms = n;
+    return true;
+  }
+  if (key == "restart") {
+    if (value != "on" && value != "off") {
+      error = "engine setting " + word + ": restart is on or off";
+      return false;
+    }
+    spec.restart = value == "on";
+    return true;
+  }
+  error = "unknown engine setting " + word +
+          " (name=TEXT, option.NAME=VALUE, file=PATH, tc=BASE[+INC], st=SECONDS, depth=N, nps=N, timemargin=MS or "
+          "restart=on)";
   return false;
 }
 

@@ -3,6 +3,8 @@
 // the options an engine announces with "feature option=" against which the
 // option settings are checked.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,14 +17,32 @@ struct EngineSpec {
   std::string name;               // name=: the name in the PGN and the tables ("" = its own)
   std::vector<std::pair<std::string, std::string>> options;  // option.NAME=VALUE, in order
   std::vector<std::string> files;  // file=PATH, absolute
+  // Limits of its own; unset ones follow --each, then the match.
+  struct Control {
+    int64_t base_ms = 0, inc_ms = 0;
+    bool operator==(const Control&) const = default;
+  };
+  std::optional<Control> tc;               // tc=BASE[+INC]: its own clock (time odds)
+  std::optional<int> st;                   // st=SECONDS: a fixed time per move, sent as "st"
+  std::optional<int> depth;                // depth=N, sent as "sd"
+  std::optional<long long> nps;            // nps=N, sent as "nps"; needs feature nps=1
+  std::optional<int64_t> timemargin_ms;    // timemargin=MS: its flag falls below -MS
+  std::optional<bool> restart;             // restart=on: a fresh process for every game
 
   // The command and the settings as one line, for the output and the state.
   std::string text() const;
 };
 
+// "2" (minutes), "2+12", "0:30+0", "1:30+2": base in minutes or M:SS,
+// increment in seconds.
+bool read_time_control(const std::string& text, int64_t& base_ms, int64_t& inc_ms);
+
+// The settings of --each that the engine does not set itself.
+void apply_each(EngineSpec& spec, const EngineSpec& each);
+
 // Reads one key=value setting word into spec. False with a message naming
 // the word when it is no setting or its value is unusable (a file that
-// cannot be read).
+// cannot be read, a number out of range).
 bool add_engine_setting(const std::string& word, EngineSpec& spec, std::string& error);
 
 // Does the word have the form of a setting (key=value, key of letters,

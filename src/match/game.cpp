@@ -122,7 +122,12 @@ void Referee::setup_commands(int seat) {
   const Engine& opponent = eng(opponent_of(seat));
   e.send("new");
   e.send("variant bughouse");
-  e.send(level_command(s_.base_ms, s_.inc_ms));
+  if (ctl_[seat].st_ms)
+    e.send("st " + std::to_string(ctl_[seat].st_ms / 1000));
+  else
+    e.send(level_command(ctl_[seat].base_ms, ctl_[seat].inc_ms));
+  if (e.spec.depth) e.send("sd " + std::to_string(*e.spec.depth));
+  if (e.spec.nps) e.send("nps " + std::to_string(*e.spec.nps));
   e.send(s_.ponder ? "hard" : "easy");
   e.send("post");  // its thinking goes into the record
   if (e.features.ics) e.send("ics -");
@@ -190,7 +195,7 @@ void Referee::drain_lines(int seat) {
 
 void Referee::play_forced(int b, const Move& m, const std::string& san) {
   const int side = bh_.side_to_move(b);
-  rec_.moves.push_back({b, side, bh_.move_number(b), san, s_.base_ms, 0, {}});
+  rec_.moves.push_back({b, side, bh_.move_number(b), san, clock_[seat_of(b, side)], 0, {}});
   const MoveEffect effect = bh_.play(b, m);
   for (int sd = 0; sd < 2; ++sd) {
     const int to = seat_of(b, sd);
@@ -252,6 +257,7 @@ void Referee::play_random_plies() {
 
 void Referee::end(Outcome o, Ending e, const std::string& reason) {
   if (ended_) return;
+  for (int seat = 0; seat < SEATS; ++seat) rec_.final_clock_ms[seat] = clock_now(seat);
   ended_ = true;
   rec_.outcome = o;
   rec_.ending = e;
@@ -282,7 +288,7 @@ void Referee::wrap_up() {
   }
   for (int seat = 0; seat < SEATS; ++seat) {
     Engine& e = eng(seat);
-    if (e.running && !e.features.reuse) e.stop(QUIT_GRACE_MS);
+    if (e.running && (!e.features.reuse || e.spec.restart.value_or(false))) e.stop(QUIT_GRACE_MS);
   }
 }
 
@@ -299,6 +305,9 @@ void Referee::run() {
     rec_.engine_of_seat[seat] = engine_at_[seat] + 1;
     rec_.names[seat] = eng(seat).name;
   }
+  set_controls();
+  rec_.pairing = job_.pairing;
+  rec_.pairing_label = job_.pairing_label;
   rec_.pair = job_.pair;
   rec_.game = job_.game;
   rec_.attempt = job_.attempt;
@@ -327,7 +336,7 @@ void Referee::run() {
     }
   }
   for (int seat = 0; seat < SEATS && !ended_; ++seat) {
-    clock_[seat] = s_.base_ms;
+    clock_[seat] = ctl_[seat].st_ms ? ctl_[seat].st_ms : ctl_[seat].base_ms;
     setup_commands(seat);
   }
   if (!ended_) sync_with_pings();
@@ -362,10 +371,10 @@ void Referee::run() {
   rec_.runner_cpu_us = cpu_us() - cpu_start;
 }
 
-Slot::Slot(int index, const GameSettings& settings, const std::array<EngineSpec, SEATS>& engines,
-           const std::string& dir, LogFn log)
-    : index_(index), settings_(settings), log_(std::move(log)) {
-  for (int i = 0; i < SEATS; ++i) {
+Slot::Slot(int index, const GameSettings& settings, const std::vector<EngineSpec>& engines, const std::string& dir,
+           LogFn log)
+    : index_(index), settings_(settings), engines_(engines.size()), log_(std::move(log)) {
+  for (size_t i = 0; i < engines.size(); ++i) {
     engines_[i].number = i + 1;
     engines_[i].spec = engines[i];
     engines_[i].argv = engines[i].argv;
@@ -377,10 +386,10 @@ Slot::Slot(int index, const GameSettings& settings, const std::array<EngineSpec,
 
 Slot::~Slot() { shutdown(); }
 
-bool Slot::start_engines(std::string& error) {
-  std::array<bool, SEATS> fresh{};
-  for (int i = 0; i < SEATS; ++i) {
-    Engine& e = engines_[i];
+bool Slot::start_engines(const std::vector<int>& roles, std::string& error) {
+  std::vector<bool> fresh(engines_.size());
+  for (int i : roles) {
+    Engine& e = engines_[static_cast<size_t>(i)];
     if (e.running) continue;
     if (!e.dir.empty() && !make_directories(e.dir, error)) return false;
     if (!e.start(error)) {
@@ -391,9 +400,9 @@ bool Slot::start_engines(std::string& error) {
     e.send("xboard");
     e.send("protover 2");
   }
-  std::array<int64_t, SEATS> deadline{};
+  std::vector<int64_t> deadline(engines_.size());
   const int64_t now = now_ms();
-  for (int i = 0; i < SEATS; ++i) deadline[i] = now + settings_.feature_timeout_ms;
+  for (int64_t& d : deadline) d = now + settings_.feature_timeout_ms;
   for (;;) {
     if (stop_flag && *stop_flag) {
       error = "interrupted";
@@ -402,7 +411,7 @@ bool Slot::start_engines(std::string& error) {
     bool waiting = false;
     int64_t next = now_ms() + 1000;
     const int64_t t = now_ms();
-    for (int i = 0; i < SEATS; ++i) {
+    for (size_t i = 0; i < engines_.size(); ++i) {
       Engine& e = engines_[i];
       if (!fresh[i]) continue;
       if (e.features.waiting && !e.features.done)
@@ -412,18 +421,18 @@ bool Slot::start_engines(std::string& error) {
       next = std::min(next, deadline[i]);
     }
     if (!waiting) break;
-    pollfd fds[SEATS];
-    int owner[SEATS];
-    int n = 0;
-    for (int i = 0; i < SEATS; ++i)
+    std::vector<pollfd> fds;
+    std::vector<int> owner;
+    for (size_t i = 0; i < engines_.size(); ++i)
       if (fresh[i] && !engines_[i].closed) {
-        fds[n] = {engines_[i].child.from_child, POLLIN, 0};
-        owner[n++] = i;
+        fds.push_back({engines_[i].child.from_child, POLLIN, 0});
+        owner.push_back(static_cast<int>(i));
       }
-    poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::max<int64_t>(0, next - now_ms())));
+    const int n = static_cast<int>(fds.size());
+    poll(fds.data(), static_cast<nfds_t>(n), static_cast<int>(std::max<int64_t>(0, next - now_ms())));
     for (int k = 0; k < n; ++k) {
       if (!fds[k].revents) continue;
-      Engine& e = engines_[owner[k]];
+      Engine& e = engines_[static_cast<size_t>(owner[k])];
       std::vector<std::string> lines;
       e.read_lines(lines);
       for (const std::string& line : lines)
@@ -437,7 +446,7 @@ bool Slot::start_engines(std::string& error) {
       }
     }
   }
-  for (int i = 0; i < SEATS; ++i) {
+  for (size_t i = 0; i < engines_.size(); ++i) {
     Engine& e = engines_[i];
     if (!fresh[i]) continue;
     if (e.features.variants_given && e.features.variants.find("bughouse") == std::string::npos) {
@@ -458,7 +467,14 @@ bool Slot::start_engines(std::string& error) {
 }
 
 bool Slot::play(const GameJob& job, GameRecord& record, std::string& error) {
-  if (!start_engines(error)) return false;
+  // Every engine of a tournament is started (and its settings checked)
+  // before the first game; later only those of the game that are not
+  // running.
+  std::vector<int> which(job.roles.begin(), job.roles.end());
+  if (first_game_)
+    for (size_t i = 0; i < engines_.size(); ++i) which.push_back(static_cast<int>(i));
+  first_game_ = false;
+  if (!start_engines(which, error)) return false;
   record = GameRecord{};
   Referee ref(*this, job, record);
   ref.run();

@@ -77,6 +77,12 @@ struct GameRecord {
   // For each move an engine made: microseconds from reading it to having
   // written it to the opponent.
   std::vector<int32_t> relay_us;
+  int pairing = 0;            // of a tournament, from 0
+  std::string pairing_label;  // "2: Quarlo vs Fairy", empty in a match of two teams
+  // Each seat's control where the seats' controls differ ("10+0", "5/move"),
+  // else empty.
+  std::array<std::string, SEATS> seat_control;
+  std::array<int64_t, SEATS> final_clock_ms{};  // the clocks when the game ended
 
   // "P.G": pair P (from 1) and game G of the pair.
   std::string round_text() const { return std::to_string(pair + 1) + "." + std::to_string(game); }
@@ -111,6 +117,11 @@ struct GameJob {
   int attempt = 1;
   const Opening* opening = nullptr;  // none: the standard start
   uint64_t seed = 1;               // the random plies' seed, the same for both games of a pair
+  // The slot's engines that play as engines 1 to 4 of this game (the two
+  // teams of its pairing).
+  std::array<int, SEATS> roles{0, 1, 2, 3};
+  int pairing = 0;
+  std::string pairing_label;
 };
 
 // The text of the "level" command for a base and increment.
@@ -118,15 +129,17 @@ std::string level_command(int64_t base_ms, int64_t inc_ms);
 
 class Slot {
  public:
-  Slot(int index, const GameSettings& settings, const std::array<EngineSpec, SEATS>& engines, const std::string& dir,
+  // engines: every engine of the match or tournament, numbered from 1.
+  Slot(int index, const GameSettings& settings, const std::vector<EngineSpec>& engines, const std::string& dir,
        LogFn log);
   ~Slot();
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
 
-  // Starts the engines that do not run and reads their features. False
-  // (with a message) when one cannot be started or cannot play bughouse.
-  bool start_engines(std::string& error);
+  // Starts those of the game's engines that do not run and reads their
+  // features. False (with a message) when one cannot be started, cannot
+  // play bughouse or refuses a setting.
+  bool start_engines(const std::vector<int>& which, std::string& error);
   // Plays one game (a game cut short by stop_flag is aborted). False only
   // when the match cannot go on.
   bool play(const GameJob& job, GameRecord& record, std::string& error);
@@ -143,9 +156,10 @@ class Slot {
   friend class Referee;
   int index_;
   GameSettings settings_;
-  std::array<Engine, SEATS> engines_;
+  std::vector<Engine> engines_;
   LogFn log_;
   int next_ping_ = 1;
+  bool first_game_ = true;
 };
 
 }  // namespace quarlo::match

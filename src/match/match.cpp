@@ -21,6 +21,7 @@
 #include "match/process.h"
 #include "report/match_report.h"
 #include "match/record.h"
+#include "match/results.h"
 
 namespace quarlo::match {
 
@@ -92,20 +93,56 @@ std::string outcome_text(const GameRecord& r) {
   return "?";
 }
 
-std::string game_line(const GameRecord& r) {
-  std::string s = "Game " + r.round_text() + " (A: " + std::to_string(r.engine_of_seat[0]) + "-" +
-                  std::to_string(r.engine_of_seat[1]) + ", B: " + std::to_string(r.engine_of_seat[2]) + "-" +
-                  std::to_string(r.engine_of_seat[3]) + "): " + board_result(r.outcome, BOARD_A) + ", " +
+// The teams of a match or a tournament and the pairings in which they meet.
+struct Teams {
+  std::vector<std::string> names;
+  std::vector<Pairing> pairings;
+  bool tournament = false;
+
+  explicit Teams(const Options& opt)
+      : names(team_names(opt)), pairings(make_pairings(static_cast<int>(opt.teams.size()), opt.kind)),
+        tournament(opt.tournament) {}
+  // From a saved state's settings.
+  explicit Teams(const MatchState& st) {
+    for (int t = 1; const std::string* name = st.setting("team" + std::to_string(t)); ++t) names.push_back(*name);
+    const std::string* kind = st.setting("tournament");
+    tournament = kind != nullptr;
+    if (!tournament) names = {"engines 1+2", "engines 3+4"};
+    pairings = make_pairings(static_cast<int>(names.size()),
+                             kind && *kind == "gauntlet" ? TournamentKind::gauntlet : TournamentKind::round_robin);
+  }
+  int count() const { return static_cast<int>(pairings.size()); }
+  const std::string& first(int k) const { return names[static_cast<size_t>(pairings[static_cast<size_t>(k)].first)]; }
+  const std::string& second(int k) const {
+    return names[static_cast<size_t>(pairings[static_cast<size_t>(k)].second)];
+  }
+  // "2: Quarlo vs Fairy-Stockfish"; empty in a match of four --engines.
+  std::string label(int k) const {
+    return tournament ? std::to_string(k + 1) + ": " + first(k) + " vs " + second(k) : std::string();
+  }
+  // The number (from 1) of engine 1 to 4 of a game of pairing k.
+  int engine_number(int k, int role) const {
+    const Pairing& p = pairings[static_cast<size_t>(k)];
+    return role <= 2 ? 2 * p.first + role : 2 * p.second + role - 2;
+  }
+  std::array<int, SEATS> roles(int k) const {
+    return {engine_number(k, 1) - 1, engine_number(k, 2) - 1, engine_number(k, 3) - 1, engine_number(k, 4) - 1};
+  }
+};
+
+std::string game_line(const GameRecord& r, const Teams& teams) {
+  auto e = [&](int seat) { return std::to_string(teams.engine_number(r.pairing, r.engine_of_seat[seat])); };
+  std::string s = "Game " + r.round_text() + (teams.tournament ? " [" + r.pairing_label + "]" : std::string()) +
+                  " (A: " + e(0) + "-" + e(1) + ", B: " + e(2) + "-" + e(3) + "): " + board_result(r.outcome, BOARD_A) + ", " +
                   outcome_text(r) + ": " + r.reason + " [" + std::to_string(r.plies[0]) + "+" +
                   std::to_string(r.plies[1]) + " plies, " + fmt("%.1f s]", r.duration_ms / 1000.0);
   if (!r.opening.empty()) s += " " + r.opening;
   return s;
 }
 
-std::string score_line(const Tally& t, long long total) {
-  std::string s = "Score after " + std::to_string(t.games) + " of " + std::to_string(total) +
-                  " games: engines 1+2 " + fmt("%.1f", t.points[0]) + " - " + fmt("%.1f", t.points[1]) +
-                  " engines 3+4";
+std::string score_line(const Tally& t, long long total, const std::string& first, const std::string& second) {
+  std::string s = "Score after " + std::to_string(t.games) + " of " + std::to_string(total) + " games: " + first + " " +
+                  fmt("%.1f", t.points[0]) + " - " + fmt("%.1f", t.points[1]) + " " + second;
   long long draws = 0;
   for (long long d : t.draws) draws += d;
   s += " (" + std::to_string(draws) + " drawn, " + std::to_string(t.aborted) + " aborted)";
@@ -114,14 +151,14 @@ std::string score_line(const Tally& t, long long total) {
 
 // Partner messages by the seat that sent them: relayed to the partner /
 // kept in the PGN.
-void print_ptell_table(const Tally& t) {
+void print_ptell_table(const Tally& t, const std::string& first, const std::string& second) {
   long long any = 0;
   for (int p = 0; p < 2; ++p)
     for (int seat = 0; seat < SEATS; ++seat) any += t.ptells_relayed[p][seat];
   if (!any) return;
   say("Partner messages (relayed / recorded):");
   char row[128];
-  std::snprintf(row, sizeof row, "  %-14s  %15s  %15s", "seat", "engines 1+2", "engines 3+4");
+  std::snprintf(row, sizeof row, "  %-14s  %15s  %15s", "seat", first.c_str(), second.c_str());
   say(row);
   for (int seat = 0; seat < SEATS; ++seat) {
     std::string cell[2];
@@ -132,10 +169,10 @@ void print_ptell_table(const Tally& t) {
   }
 }
 
-void print_table(const Tally& t) {
+void print_table(const Tally& t, const std::string& first = "engines 1+2", const std::string& second = "engines 3+4") {
   say("Result table:");
-  char head[128];
-  std::snprintf(head, sizeof head, "  %-14s  %11s  %11s  %5s", "ending", "engines 1+2", "engines 3+4", "draws");
+  char head[256];
+  std::snprintf(head, sizeof head, "  %-14s  %11s  %11s  %5s", "ending", first.c_str(), second.c_str(), "draws");
   say(head);
   for (int e = 0; e < ENDINGS; ++e) {
     const long long total = t.wins[0][e] + t.wins[1][e] + t.draws[e];
@@ -156,10 +193,22 @@ void print_table(const Tally& t) {
   char row[128];
   std::snprintf(row, sizeof row, "  %-14s  %11s  %11s  %5lld", "aborted", "", "", t.aborted);
   if (t.aborted) say(row);
-  print_ptell_table(t);
+  print_ptell_table(t, first, second);
 }
 
 std::string stats_line(const Counts& c, long long planned) { return pairs_line("engines 1+2", c, planned); }
+
+// A tournament's standings: every pairing's statistics, the cross table
+// and the ranking.
+void print_standings(const Teams& teams, const std::vector<Counts>& counts, const std::vector<long long>& planned) {
+  for (int k = 0; k < teams.count(); ++k)
+    say("Pairing " + std::to_string(k + 1) + " (" + teams.first(k) + " vs " + teams.second(k) + "): " +
+        pairs_line(teams.first(k), counts[static_cast<size_t>(k)], planned.empty() ? 0 : planned[static_cast<size_t>(k)]));
+  say("Cross table (points of the row team against the column team):");
+  for (const std::string& l : cross_table_lines(teams.names, teams.pairings, counts)) say(l);
+  say("Ranking (Elo against the field):");
+  for (const std::string& l : ranking_lines(teams.names, teams.pairings, counts)) say(l);
+}
 
 // The match as the main process keeps it: which games to hand out, what
 // came back, the PGN and the state beside it.
@@ -170,32 +219,44 @@ class Match {
         openings_(openings),
         plan_(plan),
         pgn_(pgn),
-        schedule_(opt.games / 2, opt.shard, MAX_ATTEMPTS),
-        state_path_(state_path_for(opt.pgn)) {
+        teams_(opt),
+        schedule_(static_cast<long long>(opt.games / 2) * teams_.count(), opt.shard, MAX_ATTEMPTS),
+        state_path_(state_path_for(opt.pgn)),
+        counts_(static_cast<size_t>(teams_.count())),
+        tally_(static_cast<size_t>(teams_.count())),
+        planned_(static_cast<size_t>(teams_.count())) {
     state_ = settings_state(opt, openings.hash);
+    const long long all = static_cast<long long>(opt.games / 2) * teams_.count();
+    for (long long g = opt.shard.on ? opt.shard.index : 0; g < all; g += opt.shard.on ? opt.shard.count : 1)
+      ++planned_[static_cast<size_t>(pairing_of_pair(g, teams_.count()))];
   }
 
-  // From a saved state: what has been counted, the PGN's length.
-  void restore(const MatchState& saved) {
+  // From a saved state: what has been counted, the PGN's length. False
+  // when its pairings are not this run's.
+  bool restore(const MatchState& saved) {
+    if (saved.counts.size() != counts_.size()) return false;
     for (long long p : saved.done) schedule_.mark_done(p);
     for (long long p : saved.dropped) schedule_.mark_dropped(p);
     for (const PairSchedule::Half& h : saved.halves) schedule_.mark_half(h.pair, h.game, h.attempt, h.score);
     counts_ = saved.counts;
-    tally_ = saved.tally;
+    tally_ = saved.tallies;
     decision_ = saved.decision;
     if (!decision_.empty()) schedule_.stop();
+    return true;
   }
 
   PairSchedule& schedule() { return schedule_; }
-  const Counts& counts() const { return counts_; }
-  const Tally& tally() const { return tally_; }
+  const Teams& teams() const { return teams_; }
+  const std::vector<Counts>& counts() const { return counts_; }
+  const std::vector<Tally>& tallies() const { return tally_; }
+  const std::vector<long long>& planned() const { return planned_; }
   const std::string& decision() const { return decision_; }
   const std::vector<int32_t>& relay_us() const { return relay_us_; }
 
   bool save(std::string& error) {
     state_.pgn_length = pgn_length_;
     state_.counts = counts_;
-    state_.tally = tally_;
+    state_.tallies = tally_;
     state_.done = schedule_.done_pairs();
     state_.dropped = schedule_.dropped_pairs();
     state_.halves = schedule_.halves();
@@ -215,19 +276,29 @@ class Match {
       return false;
     }
     pgn_length_ += static_cast<long long>(text.size());
-    tally_.add(r);
+    if (r.pairing < 0 || r.pairing >= teams_.count()) {
+      error = "a game record names pairing " + std::to_string(r.pairing + 1) + " of " + std::to_string(teams_.count());
+      return false;
+    }
+    const size_t k = static_cast<size_t>(r.pairing);
+    tally_[k].add(r);
     relay_us_.insert(relay_us_.end(), r.relay_us.begin(), r.relay_us.end());
-    say(game_line(r));
-    say(score_line(tally_, 2 * schedule_.planned()));
+    say(game_line(r, teams_));
+    say(score_line(tally_[k], 2 * planned_[k], teams_.first(r.pairing), teams_.second(r.pairing)));
+    if (results_) results_->game(r, teams_.first(r.pairing), teams_.second(r.pairing));
     double scores[2] = {0, 0};
     const Job job{r.pair, r.game, r.attempt};
     switch (schedule_.finish(job, r.outcome == Outcome::aborted, score_of_engines_12(r), scores)) {
       case PairEvent::completed:
-        add_pair(counts_, scores[0], scores[1]);
-        say(stats_line(counts_, schedule_.planned()));
+        add_pair(counts_[k], scores[0], scores[1]);
+        if (results_) results_->pair(r, teams_.first(r.pairing), teams_.second(r.pairing), counts_[k], opt_.sprt);
+        if (teams_.tournament)
+          print_standings(teams_, counts_, planned_);
+        else
+          say(stats_line(counts_[0], schedule_.planned()));
         if (opt_.sprt.on) {
-          say(sprt_line(opt_.sprt, counts_));
-          const SprtState st = sprt_state(opt_.sprt, counts_);
+          say(sprt_line(opt_.sprt, counts_[0]));
+          const SprtState st = sprt_state(opt_.sprt, counts_[0]);
           // A shard sees only part of the evidence: it reports, never stops.
           if (st.result != SprtResult::go_on && !opt_.shard.on && decision_.empty()) {
             decision_ = st.result == SprtResult::accept_h1 ? "H1" : "H0";
@@ -248,23 +319,48 @@ class Match {
     }
     if (html_) {
       std::string e;
-      html_->set_counts(counts_);
+      report_standings();
       if (!html_->game(r, text, e)) std::fprintf(stderr, "bughouse-match: %s\n", e.c_str());
     }
     return save(error);
   }
 
-  // What a slot needs to play a game of the schedule.
+  // What a slot needs to play a game of the schedule. Every pairing plays
+  // the same openings and random plies, pair for pair.
   GameJob job_for(const Job& j) const {
     GameJob g;
     g.pair = j.pair;
     g.game = j.game;
     g.attempt = j.attempt;
-    const int o = plan_.opening_of_pair(j.pair);
+    g.pairing = pairing_of_pair(j.pair, teams_.count());
+    const long long own = pair_in_pairing(j.pair, teams_.count());
+    const int o = plan_.opening_of_pair(own);
     g.opening = o < 0 ? nullptr : &openings_.openings[static_cast<size_t>(o)];
-    g.seed = pair_seed(opt_.settings.seed, j.pair);
+    g.seed = pair_seed(opt_.settings.seed, own);
+    g.roles = teams_.roles(g.pairing);
+    g.pairing_label = teams_.label(g.pairing);
     return g;
   }
+
+  // The report's statistics: the runner's counts of a match, or a
+  // tournament's standings.
+  void report_standings() {
+    if (!html_) return;
+    if (!teams_.tournament) {
+      html_->set_counts(counts_[0]);
+      return;
+    }
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (int k = 0; k < teams_.count(); ++k)
+      lines.push_back({"Pairing " + std::to_string(k + 1) + ": " + teams_.first(k) + " vs " + teams_.second(k),
+                       pairs_line(teams_.first(k), counts_[static_cast<size_t>(k)], planned_[static_cast<size_t>(k)])});
+    const std::vector<std::string> cross = cross_table_lines(teams_.names, teams_.pairings, counts_);
+    for (size_t i = 0; i < cross.size(); ++i) lines.push_back({i == 0 ? "Cross table" : "", cross[i]});
+    const std::vector<std::string> rank = ranking_lines(teams_.names, teams_.pairings, counts_);
+    for (size_t i = 0; i < rank.size(); ++i) lines.push_back({i == 0 ? "Ranking (Elo against the field)" : "", rank[i]});
+    html_->set_stats(lines);
+  }
+  void set_results(ResultsFile* results) { results_ = results; }
 
   void progress(const std::string& text) {
     std::fprintf(stderr, "\r%s   ", text.c_str());
@@ -284,11 +380,14 @@ class Match {
   const OpeningFile& openings_;
   const OpeningPlan& plan_;
   FILE* pgn_;
+  Teams teams_;
   PairSchedule schedule_;
   std::string state_path_;
   MatchState state_;
-  Counts counts_;
-  Tally tally_;
+  std::vector<Counts> counts_;  // by pairing
+  std::vector<Tally> tally_;
+  std::vector<long long> planned_;  // pairs of each pairing played here
+  ResultsFile* results_ = nullptr;
   std::string decision_;
   long long pgn_length_ = 0;
   bool progress_shown_ = false;
@@ -304,7 +403,7 @@ LogFn log_fn(LogFile& log, int slot_index) {
 // Every game in this process, one after another.
 int run_in_process(const Options& opt, Match& match, LogFile& log) {
   std::string error;
-  Slot slot(0, opt.settings, opt.engines, opt.dir + "/slot1", log_fn(log, 0));
+  Slot slot(0, opt.settings, all_engines(opt), opt.dir + "/slot1", log_fn(log, 0));
   slot.stop_flag = &g_stop;
   if (isatty(2)) slot.progress = [&](const std::string& t) { match.progress(t); };
   int status = 0;
@@ -345,7 +444,7 @@ bool write_all(int fd, const std::string& s) {
 // until its input ends, and reports each one.
 [[noreturn]] void worker_main(const Options& opt, const Match& match, int slot_index, int jobs_fd, int report_fd,
                               LogFile& log) {
-  Slot slot(slot_index, opt.settings, opt.engines, opt.dir + "/slot" + std::to_string(slot_index + 1),
+  Slot slot(slot_index, opt.settings, all_engines(opt), opt.dir + "/slot" + std::to_string(slot_index + 1),
             log_fn(log, slot_index));
   slot.stop_flag = &g_stop;
   FILE* jobs = fdopen(jobs_fd, "r");
@@ -510,14 +609,31 @@ std::string relay_text(std::vector<int32_t> us) {
          " moves";
 }
 
-void print_summary(const Options& opt, const Tally& t, const Counts& c, long long planned, double minutes,
+void print_summary(const Options& opt, const Teams& teams, const std::vector<Tally>& tallies,
+                   const std::vector<Counts>& counts, const std::vector<long long>& planned, double minutes,
                    const std::vector<int32_t>& relay_us = {}) {
-  if (t.games == 0 && c.pairs() == 0) return;
-  say("Match: " + std::to_string(t.games) + (t.games == 1 ? " game" : " games") + ", engines 1+2 " +
-      fmt("%.1f", t.points[0]) + " - " + fmt("%.1f", t.points[1]) + " engines 3+4");
-  print_table(t);
-  say(stats_line(c, planned));
-  if (opt.sprt.on) say(sprt_line(opt.sprt, c));
+  Tally t;
+  long long pairs = 0;
+  for (const Tally& x : tallies) t.add(x);
+  for (const Counts& c : counts) pairs += c.pairs();
+  if (t.games == 0 && pairs == 0) return;
+  if (!teams.tournament) {
+    say("Match: " + std::to_string(t.games) + (t.games == 1 ? " game" : " games") + ", engines 1+2 " +
+        fmt("%.1f", t.points[0]) + " - " + fmt("%.1f", t.points[1]) + " engines 3+4");
+    print_table(t);
+    say(stats_line(counts[0], planned.empty() ? 0 : planned[0]));
+  } else {
+    say("Tournament: " + std::to_string(t.games) + (t.games == 1 ? " game" : " games") + " of " +
+        std::to_string(teams.names.size()) + " teams in " + std::to_string(teams.count()) + " pairings");
+    for (int k = 0; k < teams.count(); ++k) {
+      const Tally& x = tallies[static_cast<size_t>(k)];
+      say("Pairing " + std::to_string(k + 1) + ": " + teams.first(k) + " " + fmt("%.1f", x.points[0]) + " - " +
+          fmt("%.1f", x.points[1]) + " " + teams.second(k) + " in " + std::to_string(x.games) + " games");
+      print_table(x, teams.first(k), teams.second(k));
+    }
+    print_standings(teams, counts, planned);
+  }
+  if (opt.sprt.on) say(sprt_line(opt.sprt, counts[0]));
   if (minutes >= 0)
     say("Speed: " + fmt("%.2f", t.games / (minutes > 0 ? minutes : 1e-9)) + " games per minute; runner " +
         fmt("%.1f", t.moves ? static_cast<double>(t.runner_cpu_us) / static_cast<double>(t.moves) : 0.0) +
@@ -546,19 +662,38 @@ int run_match(const Options& opt_in) {
   } else if (opt.opening_start != 1) {
     return fail("--opening-start needs --openings");
   }
-  for (const auto& e : opt.engines) {
+  const std::vector<EngineSpec> engines = all_engines(opt);
+  for (const auto& e : engines) {
     if (e.argv[0].find('/') != std::string::npos && access(e.argv[0].c_str(), X_OK) != 0)
       return fail("cannot run " + e.argv[0] + ": " + std::strerror(errno));
   }
   const std::string state_path = state_path_for(opt.pgn);
+  if (!opt.resume) {
+    // A second run of the same command must not append a new match to the
+    // old one's games and lose its state.
+    struct stat st;
+    const bool has_pgn = stat(opt.pgn.c_str(), &st) == 0 && st.st_size > 0;
+    const bool has_state = stat(state_path.c_str(), &st) == 0;
+    if (has_pgn || has_state)
+      return fail((has_pgn ? opt.pgn : state_path) + " already holds a match: add --resume to go on with it (with a "
+                  "larger --games to extend it), or give --pgn a new file for a new match");
+    if (!opt.results.empty() && stat(opt.results.c_str(), &st) == 0 && st.st_size > 0)
+      return fail(opt.results + " already holds results: add --resume to go on with its match, or give --results a "
+                  "new file");
+  }
   MatchState saved;
   if (opt.resume) {
     if (!read_state(state_path, saved, error)) return fail("--resume: " + error);
     // A seed that was not given is the saved one.
     if (!opt.seed_given)
       if (const std::string* s = saved.setting("seed")) opt.settings.seed = std::strtoull(s->c_str(), nullptr, 10);
-    const std::string differs = compare_settings(saved, settings_state(opt, openings.hash), {});
+    // --games may grow: the pairs played keep their numbers and counts.
+    const std::string differs = compare_settings(saved, settings_state(opt, openings.hash), {"games"});
     if (!differs.empty()) return fail("--resume: " + state_path + ": " + differs);
+    const std::string* saved_games = saved.setting("games");
+    if (saved_games && std::atoll(saved_games->c_str()) > opt.games)
+      return fail("--resume: " + state_path + ": the match has --games " + *saved_games +
+                  "; it can be extended, not cut short");
     struct stat st;
     if (stat(opt.pgn.c_str(), &st) != 0 || st.st_size < saved.pgn_length)
       return fail("--resume: " + opt.pgn + " is shorter than its state says (" + std::to_string(saved.pgn_length) +
@@ -578,30 +713,45 @@ int run_match(const Options& opt_in) {
     std::fclose(pgn);
     return fail(error);
   }
+  ResultsFile results;
+  if (!opt.results.empty() && !results.open(opt.results, error)) {
+    std::fclose(pgn);
+    return fail(error);
+  }
   Match match(opt, openings, plan, pgn);
   match.set_pgn_length(std::ftell(pgn));
-  if (opt.resume) match.restore(saved);
+  if (opt.resume && !match.restore(saved)) {
+    std::fclose(pgn);
+    return fail("--resume: " + state_path + ": its counts are not those of this match's pairings");
+  }
   if (!match.save(error)) {
     std::fclose(pgn);
     return fail(error);
   }
+  if (results.on()) match.set_results(&results);
   report::MatchReport html(opt.html, opt.event, opt.engines, opt.settings.base_ms, opt.settings.inc_ms);
   if (!opt.html.empty()) {
     html.set_sprt(opt.sprt);
-    html.set_counts(match.counts());
+    if (opt.tournament) html.set_tournament(engines, team_names(opt));
+    match.set_report(&html);
+    match.report_standings();
     // A resumed match's report begins with the games played before.
     if (opt.resume) html.add_recorded_games(opt.pgn);
     if (!html.begin(error)) {
       std::fclose(pgn);
       return fail(error);
     }
-    match.set_report(&html);
   }
 
   const long long planned = match.schedule().planned();
   const int workers = static_cast<int>(std::min<long long>(opt.concurrency, std::max<long long>(1, 2 * planned)));
   say("bughouse-match: " + std::to_string(opt.games) + " games (" + std::to_string(opt.games / 2) + " pairs" +
-      (opt.games_rounded ? ", rounded up to whole pairs" : "") + ") at " +
+      (opt.games_rounded ? ", rounded up to whole pairs" : "") + ")" +
+      (opt.tournament ? " per pairing, " + std::string(opt.kind == TournamentKind::gauntlet ? "gauntlet" : "round robin") +
+                            " of " + std::to_string(opt.teams.size()) + " teams in " +
+                            std::to_string(match.teams().count()) + " pairings,"
+                      : std::string()) +
+      " at " +
       level_command(opt.settings.base_ms, opt.settings.inc_ms).substr(6) + " (level), seed " +
       std::to_string(opt.settings.seed) + ", concurrency " + std::to_string(workers));
   if (opt.shard.on)
@@ -612,7 +762,9 @@ int run_match(const Options& opt_in) {
     say("Openings: " + opt.openings + ", " + std::to_string(openings.openings.size()) +
         (openings.setup ? " positions" : " games, " + std::to_string(opt.opening_plies) + " plies per board") +
         ", " + (opt.opening_random ? "random" : "sequential") + " order from " + std::to_string(opt.opening_start));
-  for (int i = 0; i < SEATS; ++i) say("Engine " + std::to_string(i + 1) + ": " + opt.engines[i].text());
+  for (size_t i = 0; i < engines.size(); ++i)
+    say("Engine " + std::to_string(i + 1) + (opt.tournament ? " (" + opt.teams[i / 2].name + ")" : std::string()) +
+        ": " + engines[i].text());
   if (opt.resume)
     say("Resuming: " + std::to_string(match.schedule().completed()) + " pairs counted, " +
         std::to_string(match.schedule().halves().size()) + " half played" +
@@ -622,7 +774,8 @@ int run_match(const Options& opt_in) {
   const int status = workers <= 1 ? run_in_process(opt, match, log) : run_workers(opt, match, workers, log);
   std::fclose(pgn);
   if (!opt.html.empty() && !html.finish(error)) std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
-  print_summary(opt, match.tally(), match.counts(), planned, (now_ms() - start) / 60000.0, match.relay_us());
+  print_summary(opt, match.teams(), match.tallies(), match.counts(), match.planned(), (now_ms() - start) / 60000.0,
+                match.relay_us());
   return status;
 }
 
@@ -673,13 +826,21 @@ int merge_states(const Options& opt) {
         return 1;
       }
   }
-  Counts counts;
-  Tally tally;
+  const Teams teams(states[0]);
+  std::vector<Counts> counts(static_cast<size_t>(teams.count()));
+  std::vector<Tally> tallies(counts.size());
   long long pairs_done = 0;
-  for (const MatchState& s : states) {
-    counts.add(s.counts);
-    tally.add(s.tally);
-    pairs_done += static_cast<long long>(s.done.size());
+  for (size_t i = 0; i < states.size(); ++i) {
+    if (states[i].counts.size() != counts.size()) {
+      std::fprintf(stderr, "bughouse-match: --merge: %s: its counts are not those of its pairings\n",
+                   opt.merge[i].c_str());
+      return 1;
+    }
+    for (size_t k = 0; k < counts.size(); ++k) {
+      counts[k].add(states[i].counts[k]);
+      tallies[k].add(states[i].tallies[k]);
+    }
+    pairs_done += static_cast<long long>(states[i].done.size());
   }
   Options shown = opt;
   if (const std::string* sprt = states[0].setting("sprt"); sprt && !sprt->empty()) {
@@ -688,9 +849,11 @@ int merge_states(const Options& opt) {
                 &shown.sprt.alpha, &shown.sprt.beta);
   }
   const std::string* games = states[0].setting("games");
+  const long long per_pairing = games ? std::atoll(games->c_str()) / 2 : 0;
   say("Merged " + std::to_string(states.size()) + (states.size() == 1 ? " state: " : " states: ") +
-      std::to_string(pairs_done) + " pairs counted of " + (games ? std::to_string(std::atoll(games->c_str()) / 2) : "?"));
-  print_summary(shown, tally, counts, games ? std::atoll(games->c_str()) / 2 : 0, -1);
+      std::to_string(pairs_done) + " pairs counted of " +
+      (games ? std::to_string(per_pairing * teams.count()) : std::string("?")));
+  print_summary(shown, teams, tallies, counts, std::vector<long long>(counts.size(), per_pairing), -1);
   return 0;
 }
 

@@ -11,11 +11,24 @@
 #include "match/schedule.h"
 #include "match/state.h"
 #include "match/stats.h"
+#include "match/tournament.h"
 
 namespace quarlo::match {
 
+// A team of two partners: --team NAME ENGINE_A ENGINE_B.
+struct TeamSpec {
+  std::string name;
+  std::array<EngineSpec, 2> engines;
+};
+
 struct Options {
   std::array<EngineSpec, SEATS> engines;  // engine 1 to 4 with their settings
+  // The teams: those of --team, or the four engines as "engines 1+2" and
+  // "engines 3+4". Team t's engines are engines 2t+1 and 2t+2.
+  std::vector<TeamSpec> teams;
+  bool tournament = false;  // --team given: the teams are named, the PGN names the pairings
+  TournamentKind kind = TournamentKind::match;
+  std::string results;      // --results FILE: a JSON line per game and per pair
   int games = 2;  // always even: a pair is two games
   bool games_rounded = false;
   GameSettings settings;
@@ -45,6 +58,10 @@ struct Options {
   bool help = false;
   bool version = false;
 };
+
+// Every engine of the teams, in order.
+std::vector<EngineSpec> all_engines(const Options& opt);
+std::vector<std::string> team_names(const Options& opt);
 
 // Reads the command line. False with a message for a bad option.
 bool parse_options(int argc, char** argv, Options& opt, std::string& error);

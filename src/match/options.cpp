@@ -1,4 +1,5 @@
 // The command line of bughouse-match.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,29 +33,6 @@ bool read_seconds(const char* text, double lo, double hi, double& out) {
   return true;
 }
 
-// "2" (minutes), "2+12", "0:30+0", "1:30+2".
-bool read_tc(const std::string& text, int64_t& base_ms, int64_t& inc_ms) {
-  std::string base = text, inc = "0";
-  size_t plus = text.find('+');
-  if (plus != std::string::npos) {
-    base = text.substr(0, plus);
-    inc = text.substr(plus + 1);
-  }
-  long long minutes = 0, seconds = 0, increment = 0;
-  size_t colon = base.find(':');
-  if (colon != std::string::npos) {
-    if (!read_int(base.substr(0, colon).c_str(), 0, 600, minutes)) return false;
-    const std::string sec = base.substr(colon + 1);
-    if (sec.size() != 2 || !read_int(sec.c_str(), 0, 59, seconds)) return false;
-  } else if (!read_int(base.c_str(), 0, 600, minutes)) {
-    return false;
-  }
-  if (!read_int(inc.c_str(), 0, 600, increment)) return false;
-  base_ms = (minutes * 60 + seconds) * 1000;
-  inc_ms = increment * 1000;
-  return base_ms > 0;
-}
-
 }  // namespace
 
 const char* usage_text() {
@@ -65,9 +43,17 @@ const char* usage_text() {
          "                       quarlo program beside bughouse-match. Settings after it:\n"
          "                       name=TEXT, option.NAME=VALUE (an option the engine\n"
          "                       announces; quote a NAME with blanks), file=PATH (copied\n"
-         "                       into its working directory before every start)\n"
-         "  --games N            games to play (default 2), rounded up to pairs: each\n"
-         "                       opening is played twice with the teams' seats swapped\n"
+         "                       into its working directory before every start),\n"
+         "                       tc=BASE[+INC], st=SECONDS, depth=N, nps=N, timemargin=MS,\n"
+         "                       restart=on\n"
+         "  --each SETTING ...   settings for every engine (an engine's own value wins)\n"
+         "  --team NAME CMD [SETTING ...] CMD [SETTING ...]\n"
+         "                       a team of two partners (any number of times, in place of\n"
+         "                       --engine)\n"
+         "  --tournament KIND    round-robin (every team against every other, default) or\n"
+         "                       gauntlet (the first team against every other)\n"
+         "  --games N            games to play (default 2), per pairing of teams, rounded up\n"
+         "                       to pairs: each opening is played twice with the seats swapped\n"
          "  --tc BASE[+INC]      base time in minutes or M:SS, increment in seconds (default 2+0)\n"
          "  --seed N             seed of the runner's random choices (default: the time)\n"
          "  --openings FILE      openings: a bughouse PGN (its first plies on each board)\n"
@@ -107,6 +93,7 @@ const char* usage_text() {
          "                       counts LL, LD, DD+WL, WD, WW as the runner prints them\n"
          "  --check-pgn FILE     read a bughouse PGN file back, replay its games and\n"
          "                       compare each result with how the boards end\n"
+         "  --results FILE       a JSON object per line for every game and every pair\n"
          "  --html FILE          a match report to open in a browser, rewritten after every game\n"
          "  --from-pgn PGN       with --html: make the report from a bughouse PGN file instead\n"
          "  --replay PGN G P     print game G of a PGN at ply P: both boards' FEN and the clocks\n"
@@ -118,6 +105,8 @@ const char* usage_text() {
 
 bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
   int engines = 0;
+  EngineSpec each;  // --each
+  bool kind_given = false;
   opt.settings.seed = static_cast<uint64_t>(std::time(nullptr));
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -246,8 +235,51 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       if (!split_command(v, spec.argv, error)) return false;
       // The key=value words after the command are its settings.
       while (i + 1 < argc && looks_like_setting(argv[i + 1]))
-        if (!add_engine_setting(argv[++i], spec, error)) return false;
+        if (!add_engine_setting(argv[++i], spec, error)) {
+          error = "engine " + std::to_string(engines + 1) + " (" + spec.command + "): " + error;
+          return false;
+        }
       ++engines;
+    } else if (a == "--each") {
+      if (!(i + 1 < argc && looks_like_setting(argv[i + 1]))) return bad("--each needs settings (KEY=VALUE)");
+      while (i + 1 < argc && looks_like_setting(argv[i + 1]))
+        if (!add_engine_setting(argv[++i], each, error)) {
+          error = "--each: " + error;
+          return false;
+        }
+    } else if (a == "--team") {
+      if (i + 2 >= argc) return bad("--team needs a name and two engines: --team NAME ENGINE_A ENGINE_B");
+      TeamSpec team;
+      team.name = argv[++i];
+      if (team.name.empty() || team.name.rfind("--", 0) == 0 || team.name.find_first_of("\"\n\r\t") != std::string::npos)
+        return bad("--team needs a name (a text without quotes) and two engines");
+      for (const TeamSpec& t : opt.teams)
+        if (t.name == team.name) {
+          error = "--team " + team.name + ": a second team of that name";
+          return false;
+        }
+      for (EngineSpec& spec : team.engines) {
+        if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0) {
+          error = "--team " + team.name + " needs two engines: --team NAME ENGINE_A ENGINE_B";
+          return false;
+        }
+        spec.command = argv[++i];
+        if (!split_command(spec.command, spec.argv, error)) return false;
+        while (i + 1 < argc && looks_like_setting(argv[i + 1]))
+          if (!add_engine_setting(argv[++i], spec, error)) {
+            error = "team " + team.name + ", engine " + std::to_string(&spec - team.engines.data() + 1) + " (" +
+                    spec.command + "): " + error;
+            return false;
+          }
+      }
+      opt.teams.push_back(std::move(team));
+    } else if (a == "--tournament") {
+      const char* v = value();
+      if (!v) return false;
+      if (std::strcmp(v, "round-robin") == 0) opt.kind = TournamentKind::round_robin;
+      else if (std::strcmp(v, "gauntlet") == 0) opt.kind = TournamentKind::gauntlet;
+      else return bad("--tournament is round-robin or gauntlet");
+      kind_given = true;
     } else if (a == "--games") {
       const char* v = value();
       if (!v) return false;
@@ -257,7 +289,7 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
     } else if (a == "--tc") {
       const char* v = value();
       if (!v) return false;
-      if (!read_tc(v, opt.settings.base_ms, opt.settings.inc_ms)) {
+      if (!read_time_control(v, opt.settings.base_ms, opt.settings.inc_ms)) {
         error = std::string("bad time control ") + v + " (minutes or M:SS, then +increment in seconds)";
         return false;
       }
@@ -307,7 +339,7 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       opt.replay = {argv[i + 1], argv[i + 2], argv[i + 3]};
       i += 3;
     } else if (a == "--dir" || a == "--pgn" || a == "--log" || a == "--check-pgn" || a == "--event" || a == "--html" ||
-               a == "--from-pgn") {
+               a == "--from-pgn" || a == "--results") {
       const char* v = value();
       if (!v) return false;
       if (!*v) {
@@ -320,6 +352,7 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       else if (a == "--check-pgn") opt.check_pgn = v;
       else if (a == "--html") opt.html = v;
       else if (a == "--from-pgn") opt.from_pgn = v;
+      else if (a == "--results") opt.results = v;
       else opt.event = v;
     } else {
       error = "unknown option " + a;
@@ -334,8 +367,20 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
     error = "--shard needs --seed: every shard must make the same random choices";
     return false;
   }
-  if (!opt.timeout_given)
-    opt.settings.timeout_ms = 30000 + opt.settings.base_ms / 10 + 2 * opt.settings.inc_ms;
+  auto bad = [&](const char* what) {
+    error = what;
+    return false;
+  };
+  if (!opt.teams.empty()) {
+    if (engines > 0) return bad("--team and --engine do not mix: give every engine inside its --team");
+    if (opt.teams.size() < 2) return bad("a tournament needs two teams or more (--team)");
+    opt.tournament = true;
+    if (!kind_given) opt.kind = TournamentKind::round_robin;
+  } else if (kind_given) {
+    return bad("--tournament needs its teams (--team NAME ENGINE_A ENGINE_B)");
+  }
+  if (opt.sprt.on && make_pairings(static_cast<int>(std::max<size_t>(2, opt.teams.size())), opt.kind).size() > 1)
+    return bad("--sprt needs two teams: a tournament of more has no one test to run");
   // Engines not given are Quarlo, from beside this program.
   const std::string quarlo = program_directory() + "/quarlo";
   for (int i = engines; i < SEATS; ++i) {
@@ -343,15 +388,52 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
     opt.engines[i].argv = {quarlo};
     opt.engines[i].command = quarlo;
   }
-  for (auto& e : opt.engines)
-    if (e.argv[0].find('/') != std::string::npos) e.argv[0] = absolute_path(e.argv[0]);
+  if (opt.teams.empty()) {
+    opt.teams = {TeamSpec{"engines 1+2", {opt.engines[0], opt.engines[1]}},
+                 TeamSpec{"engines 3+4", {opt.engines[2], opt.engines[3]}}};
+  }
+  for (TeamSpec& t : opt.teams)
+    for (EngineSpec& e : t.engines) {
+      apply_each(e, each);
+      if (e.argv[0].find('/') != std::string::npos) e.argv[0] = absolute_path(e.argv[0]);
+    }
+  for (int i = 0; i < SEATS; ++i) opt.engines[i] = opt.teams[static_cast<size_t>(i / 2)].engines[static_cast<size_t>(i % 2)];
+  if (!opt.timeout_given) {
+    // Well above the time per move of the slowest control: an engine with
+    // its own longer control or a fixed time per move is not dropped.
+    int64_t wait = 30000 + opt.settings.base_ms / 10 + 2 * opt.settings.inc_ms, margin = 0;
+    for (const EngineSpec& e : all_engines(opt)) {
+      if (e.tc) wait = std::max(wait, 30000 + e.tc->base_ms / 10 + 2 * e.tc->inc_ms);
+      if (e.st) wait = std::max<int64_t>(wait, 30000 + 2000LL * *e.st);
+      margin = std::max(margin, e.timemargin_ms.value_or(0));
+    }
+    opt.settings.timeout_ms = wait + margin;
+  }
   return true;
+}
+
+std::vector<EngineSpec> all_engines(const Options& opt) {
+  std::vector<EngineSpec> out;
+  for (const TeamSpec& t : opt.teams) out.insert(out.end(), t.engines.begin(), t.engines.end());
+  return out;
+}
+
+std::vector<std::string> team_names(const Options& opt) {
+  std::vector<std::string> out;
+  for (const TeamSpec& t : opt.teams) out.push_back(t.name);
+  return out;
 }
 
 MatchState settings_state(const Options& opt, const std::string& openings_hash) {
   MatchState st;
   auto set = [&](const std::string& k, const std::string& v) { st.settings.emplace_back(k, v); };
-  for (int i = 0; i < SEATS; ++i) set("engine" + std::to_string(i + 1), opt.engines[i].text());
+  const std::vector<EngineSpec> engines = all_engines(opt);
+  for (size_t i = 0; i < engines.size(); ++i) set("engine" + std::to_string(i + 1), engines[i].text());
+  // A match of four --engines keeps the keys it always had.
+  if (opt.tournament) {
+    set("tournament", opt.kind == TournamentKind::gauntlet ? "gauntlet" : "round-robin");
+    for (size_t t = 0; t < opt.teams.size(); ++t) set("team" + std::to_string(t + 1), opt.teams[t].name);
+  }
   const GameSettings& g = opt.settings;
   std::string tc = level_command(g.base_ms, g.inc_ms).substr(8);
   tc[tc.find(' ')] = '+';

@@ -89,8 +89,12 @@ std::string game_pgn(const GameRecord& rec, const std::string& event) {
   tag("Date", rec.date);
   tag("Time", rec.time);
   tag("Round", rec.round_text());
+  if (!rec.pairing_label.empty()) tag("Pairing", rec.pairing_label);
   for (int seat = 0; seat < SEATS; ++seat) tag(SEAT_NAME[seat], rec.names[seat]);
   tag("TimeControl", std::to_string(rec.base_ms / 1000) + "+" + std::to_string(rec.inc_ms / 1000));
+  // Time odds: each seat's own control.
+  if (!rec.seat_control[0].empty())
+    for (int seat = 0; seat < SEATS; ++seat) tag((std::string(SEAT_NAME[seat]) + "TimeControl").c_str(), rec.seat_control[seat]);
   tag("Variant", "bughouse");
   const std::string result = board_result(rec.outcome, BOARD_A);
   tag("Result", result);

@@ -91,7 +91,17 @@ std::string serialize_record(const GameRecord& r) {
     for (int32_t us : r.relay_us) s += "\t" + std::to_string(us);
     s += "\n";
   }
-  s += "relayed";
+  s += "pairing\t" + std::to_string(r.pairing) + "\t";
+  escape_into(s, r.pairing_label);
+  s += "\n";
+  s += "controls";
+  for (const std::string& c : r.seat_control) {
+    s += "\t";
+    escape_into(s, c);
+  }
+  s += "\nfinal-clocks";
+  for (int64_t ms : r.final_clock_ms) s += "\t" + std::to_string(ms);
+  s += "\nrelayed";
   for (int n : r.tells_relayed) s += "\t" + std::to_string(n);
   s += "\n";
   for (const PartnerTell& t : r.tells) {
@@ -171,6 +181,17 @@ bool deserialize_record(const std::string& text, GameRecord& r) {
         long long us;
         if (!num(f[k], us) || us < 0 || us > INT32_MAX) return false;
         r.relay_us.push_back(static_cast<int32_t>(us));
+      }
+    } else if (f[0] == "pairing" && f.size() == 3) {
+      if (!num(f[1], v[0]) || v[0] < 0) return false;
+      r.pairing = static_cast<int>(v[0]);
+      r.pairing_label = f[2];
+    } else if (f[0] == "controls" && f.size() == 1 + SEATS) {
+      for (int k = 0; k < SEATS; ++k) r.seat_control[k] = f[1 + k];
+    } else if (f[0] == "final-clocks" && f.size() == 1 + SEATS) {
+      for (int k = 0; k < SEATS; ++k) {
+        if (!num(f[1 + k], v[0])) return false;
+        r.final_clock_ms[k] = v[0];
       }
     } else if (f[0] == "end") {
       end = true;

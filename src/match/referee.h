@@ -31,7 +31,8 @@ class Referee {
   void run();
 
  private:
-  Engine& eng(int seat) { return slot_.engines_[engine_at_[seat]]; }
+  Engine& eng(int seat) { return slot_.engines_[static_cast<size_t>(job_.roles[engine_at_[seat]])]; }
+  const Engine& eng(int seat) const { return slot_.engines_[static_cast<size_t>(job_.roles[engine_at_[seat]])]; }
   int seat_of_engine(int e) const {
     for (int s = 0; s < SEATS; ++s)
       if (engine_at_[s] == e) return s;
@@ -55,6 +56,15 @@ class Referee {
   void check_clocks_and_silence();
   int64_t next_deadline() const;
   void end(Outcome o, Ending e, const std::string& reason);
+  // Each seat's limits: its engine's own, else the match's.
+  struct SeatControl {
+    int64_t base_ms = 0, inc_ms = 0;
+    int64_t st_ms = 0;      // a fixed time per move: the clock starts every move there
+    int64_t margin_ms = 0;  // the flag falls below -margin
+  };
+  void set_controls();
+  std::string control_text(int seat) const;
+  bool flag_fell(int seat, int64_t left) const { return left < -ctl_[seat].margin_ms; }
   void flag(int seat) {
     clock_[seat] = 0;
     lose(seat, Ending::time, std::string(SEAT_NAME[seat]) + " lost on time" + (sitting_[seat] ? WHILE_SITTING : ""));
@@ -70,7 +80,8 @@ class Referee {
   GameRecord& rec_;
   GameJob job_;
   Bughouse bh_;
-  std::array<int, SEATS> engine_at_{};  // index into the slot's engines
+  std::array<int, SEATS> engine_at_{};  // role of each seat: engine 1 to 4 of the game, from 0
+  std::array<SeatControl, SEATS> ctl_{};
   std::array<int64_t, SEATS> clock_{};
   std::array<int64_t, SEATS> turn_start_{};
   std::array<bool, SEATS> forced_{};

@@ -11,7 +11,7 @@
 namespace quarlo::match {
 
 std::string Referee::move_for(int seat, const Move& m, const std::string& san) const {
-  const Engine& e = slot_.engines_[engine_at_[seat]];
+  const Engine& e = eng(seat);
   std::string text = e.features.san ? san : coord_text(m);
   return e.features.usermove ? "usermove " + text : text;
 }
@@ -110,16 +110,18 @@ void Referee::handle_move(int seat, const std::string& text) {
   const Move m = legal_[index];
   const std::string san = san_text(m, legal_, n, s_.mate_rule);
   clock_[seat] -= read_at - turn_start_[seat];
-  if (clock_[seat] < 0) {
+  if (flag_fell(seat, clock_[seat])) {
     flag(seat);
     return;
   }
   // A sit told before this move, by either player, is over.
   sitting_[seat] = sitting_[opponent_of(seat)] = false;
-  clock_[seat] += s_.inc_ms;
+  clock_[seat] += ctl_[seat].inc_ms;
   const int number = bh_.move_number(b);
   const MoveEffect effect = bh_.play(b, m);
   rec_.moves.push_back({b, side, number, san, clock_[seat], read_at - start_ms_, thought_[seat]});
+  // A fixed time per move starts afresh at every move.
+  if (ctl_[seat].st_ms) clock_[seat] = ctl_[seat].st_ms;
   ping_id_[seat] = 0;  // it has answered
 
   const int opp = opponent_of(seat);
@@ -127,8 +129,8 @@ void Referee::handle_move(int seat, const std::string& text) {
   thought_[opp] = Eval{};
   std::vector<std::string> lines;
   if (eng(opp).features.time) {
-    lines.push_back("time " + std::to_string(clock_[opp] / 10));
-    lines.push_back("otim " + std::to_string(clock_[seat] / 10));
+    lines.push_back("time " + std::to_string(std::max<int64_t>(0, clock_[opp]) / 10));
+    lines.push_back("otim " + std::to_string(std::max<int64_t>(0, clock_[seat]) / 10));
   }
   lines.push_back(move_for(opp, m, san));
   last_sent_[opp] = eng(opp).features.san ? san : coord_text(m);

@@ -119,17 +119,21 @@ bool write_state(const std::string& path, const MatchState& st, std::string& err
     s += "\n";
   }
   s += "pgn-length\t" + std::to_string(st.pgn_length) + "\n";
-  s += "counts\t" + std::to_string(st.counts.wins) + "\t" + std::to_string(st.counts.draws) + "\t" +
-       std::to_string(st.counts.losses) + join(st.counts.penta.data(), 5) + "\n";
-  const Tally& t = st.tally;
-  s += "tally\t" + std::to_string(t.games) + "\t" + real_text(t.points[0]) + "\t" + real_text(t.points[1]) + "\t" +
-       std::to_string(t.aborted) + "\t" + std::to_string(t.moves) + "\t" + std::to_string(t.runner_cpu_us) + "\n";
-  s += "wins1" + join(t.wins[0], ENDINGS) + "\n";
-  s += "wins2" + join(t.wins[1], ENDINGS) + "\n";
-  s += "draws" + join(t.draws, ENDINGS) + "\n";
-  s += "sitting-flags" + join(t.flags_sitting, 2) + "\n";
-  s += "ptells-relayed" + join(t.ptells_relayed[0], SEATS) + join(t.ptells_relayed[1], SEATS) + "\n";
-  s += "ptells-recorded" + join(t.ptells_recorded[0], SEATS) + join(t.ptells_recorded[1], SEATS) + "\n";
+  // A pairing's lines, one after the other: counts, then its tally.
+  for (size_t k = 0; k < st.counts.size(); ++k) {
+    const Counts& c = st.counts[k];
+    s += "counts\t" + std::to_string(c.wins) + "\t" + std::to_string(c.draws) + "\t" + std::to_string(c.losses) +
+         join(c.penta.data(), 5) + "\n";
+    const Tally& t = k < st.tallies.size() ? st.tallies[k] : Tally{};
+    s += "tally\t" + std::to_string(t.games) + "\t" + real_text(t.points[0]) + "\t" + real_text(t.points[1]) + "\t" +
+         std::to_string(t.aborted) + "\t" + std::to_string(t.moves) + "\t" + std::to_string(t.runner_cpu_us) + "\n";
+    s += "wins1" + join(t.wins[0], ENDINGS) + "\n";
+    s += "wins2" + join(t.wins[1], ENDINGS) + "\n";
+    s += "draws" + join(t.draws, ENDINGS) + "\n";
+    s += "sitting-flags" + join(t.flags_sitting, 2) + "\n";
+    s += "ptells-relayed" + join(t.ptells_relayed[0], SEATS) + join(t.ptells_relayed[1], SEATS) + "\n";
+    s += "ptells-recorded" + join(t.ptells_recorded[0], SEATS) + join(t.ptells_recorded[1], SEATS) + "\n";
+  }
   s += "done" + join(st.done.data(), st.done.size()) + "\n";
   s += "dropped" + join(st.dropped.data(), st.dropped.size()) + "\n";
   for (const PairSchedule::Half& h : st.halves)
@@ -203,26 +207,34 @@ bool read_state(const std::string& path, MatchState& st, std::string& error) {
     } else if (key == "pgn-length" && f.size() == 2 && numbers(1)) {
       st.pgn_length = v[0];
     } else if (key == "counts" && f.size() == 9 && numbers(1)) {
-      st.counts.wins = v[0];
-      st.counts.draws = v[1];
-      st.counts.losses = v[2];
-      for (int i = 0; i < 5; ++i) st.counts.penta[i] = v[3 + i];
-    } else if (key == "tally" && f.size() == 7) {
+      if (st.tallies.size() != st.counts.size()) return bad("counts without a tally");
+      Counts& c = st.counts.emplace_back();
+      c.wins = v[0];
+      c.draws = v[1];
+      c.losses = v[2];
+      for (int i = 0; i < 5; ++i) c.penta[i] = v[3 + i];
+      if (c.wins + c.draws + c.losses != 2 * c.pairs()) return bad("the game counts do not fit the pair counts");
+    } else if (key == "tally" && f.size() == 7 && st.tallies.size() + 1 == st.counts.size()) {
+      Tally& t = st.tallies.emplace_back();
       long long a, b, c, d;
-      if (!num(f[1], a) || !real(f[2], st.tally.points[0]) || !real(f[3], st.tally.points[1]) || !num(f[4], b) ||
+      if (!num(f[1], a) || !real(f[2], t.points[0]) || !real(f[3], t.points[1]) || !num(f[4], b) ||
           !num(f[5], c) || !num(f[6], d))
         return bad("damaged tally");
-      st.tally.games = a;
-      st.tally.aborted = b;
-      st.tally.moves = c;
-      st.tally.runner_cpu_us = d;
-    } else if ((key == "wins1" || key == "wins2" || key == "draws") && f.size() == 1 + ENDINGS && numbers(1)) {
-      long long* to = key == "wins1" ? st.tally.wins[0] : key == "wins2" ? st.tally.wins[1] : st.tally.draws;
+      t.games = a;
+      t.aborted = b;
+      t.moves = c;
+      t.runner_cpu_us = d;
+    } else if ((key == "wins1" || key == "wins2" || key == "draws") && f.size() == 1 + ENDINGS && numbers(1) &&
+               !st.tallies.empty()) {
+      Tally& t = st.tallies.back();
+      long long* to = key == "wins1" ? t.wins[0] : key == "wins2" ? t.wins[1] : t.draws;
       for (int e = 0; e < ENDINGS; ++e) to[e] = v[e];
-    } else if (key == "sitting-flags" && f.size() == 3 && numbers(1)) {
-      for (int p = 0; p < 2; ++p) st.tally.flags_sitting[p] = v[p];
-    } else if ((key == "ptells-relayed" || key == "ptells-recorded") && f.size() == 1 + 2 * SEATS && numbers(1)) {
-      auto& to = key == "ptells-relayed" ? st.tally.ptells_relayed : st.tally.ptells_recorded;
+    } else if (key == "sitting-flags" && f.size() == 3 && numbers(1) && !st.tallies.empty()) {
+      for (int p = 0; p < 2; ++p) st.tallies.back().flags_sitting[p] = v[p];
+    } else if ((key == "ptells-relayed" || key == "ptells-recorded") && f.size() == 1 + 2 * SEATS && numbers(1) &&
+               !st.tallies.empty()) {
+      Tally& t = st.tallies.back();
+      auto& to = key == "ptells-relayed" ? t.ptells_relayed : t.ptells_recorded;
       for (int k = 0; k < 2 * SEATS; ++k) to[k / SEATS][k % SEATS] = v[static_cast<size_t>(k)];
     } else if ((key == "done" || key == "dropped") && numbers(1)) {
       (key == "done" ? st.done : st.dropped) = v;
@@ -246,8 +258,7 @@ bool read_state(const std::string& path, MatchState& st, std::string& error) {
   }
   if (number == 0) return bad("empty");
   if (!ended) return bad("the file ends early");
-  if (st.counts.wins + st.counts.draws + st.counts.losses != 2 * st.counts.pairs())
-    return bad("the game counts do not fit the pair counts");
+  if (st.counts.empty() || st.tallies.size() != st.counts.size()) return bad("no counts");
   return true;
 }
 

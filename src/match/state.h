@@ -40,8 +40,9 @@ double score_of_engines_12(const GameRecord& r);
 struct MatchState {
   std::vector<std::pair<std::string, std::string>> settings;  // key, value, in a fixed order
   long long pgn_length = 0;
-  Counts counts;
-  Tally tally;
+  // By pairing of teams (one in a match of two).
+  std::vector<Counts> counts;
+  std::vector<Tally> tallies;
   std::vector<long long> done;      // pairs counted
   std::vector<long long> dropped;   // pairs left out after repeated aborts
   std::vector<PairSchedule::Half> halves;

@@ -13,20 +13,36 @@ std::string control_text(int64_t base_ms, int64_t inc_ms) {
   return buf;
 }
 
+namespace {
+
+EngineInfo engine_info(const match::EngineSpec& spec, const std::string& fallback) {
+  EngineInfo info;
+  std::string cmd;
+  for (const std::string& w : spec.argv) cmd += (cmd.empty() ? "" : " ") + w;
+  info.command = cmd;
+  info.name = spec.name.empty() ? fallback : spec.name;
+  if (!spec.name.empty()) info.settings.push_back("name=" + spec.name);
+  for (const auto& [key, value] : spec.options) info.settings.push_back("option." + key + "=" + value);
+  for (const std::string& f : spec.files) info.settings.push_back("file=" + f);
+  return info;
+}
+
+}  // namespace
+
+void MatchReport::set_tournament(const std::vector<match::EngineSpec>& engines, const std::vector<std::string>& teams) {
+  tournament_ = true;
+  all_engines_.clear();
+  for (size_t i = 0; i < engines.size(); ++i) {
+    EngineInfo info = engine_info(engines[i], "engine " + std::to_string(i + 1));
+    if (i / 2 < teams.size()) info.name = teams[i / 2] + ": " + info.name;
+    all_engines_.push_back(info);
+  }
+}
+
 MatchReport::MatchReport(std::string path, std::string event,
                          const std::array<match::EngineSpec, match::SEATS>& engines, int64_t base_ms, int64_t inc_ms)
     : path_(std::move(path)), event_(std::move(event)), control_(control_text(base_ms, inc_ms)) {
-  for (size_t i = 0; i < engines.size(); ++i) {
-    const match::EngineSpec& spec = engines[i];
-    EngineInfo& info = engines_[i];
-    std::string cmd;
-    for (const std::string& w : spec.argv) cmd += (cmd.empty() ? "" : " ") + w;
-    info.command = cmd;
-    info.name = spec.name.empty() ? "engine " + std::to_string(i + 1) : spec.name;
-    if (!spec.name.empty()) info.settings.push_back("name=" + spec.name);
-    for (const auto& [key, value] : spec.options) info.settings.push_back("option." + key + "=" + value);
-    for (const std::string& f : spec.files) info.settings.push_back("file=" + f);
-  }
+  for (size_t i = 0; i < engines.size(); ++i) engines_[i] = engine_info(engines[i], "engine " + std::to_string(i + 1));
 }
 
 Summary MatchReport::summary(bool running) const {
@@ -41,7 +57,17 @@ Summary MatchReport::summary(bool running) const {
   s.sprt = sprt_;
   s.counts_given = counts_given_;
   s.counts = counts_;
+  if (tournament_) {
+    s.teams[0] = {"First team of its pairing", all_engines_};
+    s.teams[1] = {"Second team", {}};
+  }
   tally_games(report_.texts(), team_one_, s);
+  if (tournament_) {
+    // The two sides of the games are different teams from pairing to
+    // pairing: only the standings speak for the teams.
+    s.score = "see the standings";
+    s.stats = stats_;
+  }
   s.notes = notes_;
   return s;
 }
@@ -68,7 +94,7 @@ bool MatchReport::begin(std::string& error) { return report_.write(path_, summar
 
 bool MatchReport::game(const match::GameRecord& rec, const std::string& pgn_text, std::string& error) {
   // The names the engines gave, by engine number.
-  for (int seat = 0; seat < match::SEATS; ++seat) {
+  for (int seat = 0; seat < match::SEATS && !tournament_; ++seat) {
     const int e = rec.engine_of_seat[static_cast<size_t>(seat)];
     if (e >= 1 && e <= match::SEATS && !rec.names[static_cast<size_t>(seat)].empty())
       engines_[static_cast<size_t>(e - 1)].name = rec.names[static_cast<size_t>(seat)];

@@ -33,6 +33,10 @@ class MatchReport {
     counts_ = counts;
     counts_given_ = true;
   }
+  // A tournament: every team's engines are listed, the games' teams are the
+  // first and the second team of their pairing, and the statistics are the
+  // standings given with set_stats.
+  void set_tournament(const std::vector<match::EngineSpec>& engines, const std::vector<std::string>& teams);
   // The sequential test the match runs, shown with the statistics.
   void set_sprt(const match::Sprt& sprt) { sprt_ = sprt; }
   // The last page, without the reload.
@@ -51,6 +55,8 @@ class MatchReport {
   match::Sprt sprt_;
   match::Counts counts_;
   bool counts_given_ = false;
+  bool tournament_ = false;
+  std::vector<EngineInfo> all_engines_;  // of a tournament, named with their teams
 };
 
 // "2:00 + 0 s" for a base and an increment.

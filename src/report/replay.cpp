@@ -149,15 +149,23 @@ std::string seconds_text(int64_t ms) {
   return buf;
 }
 
-void time_control(const GameText& game, int64_t& base_ms, int64_t& inc_ms) {
+namespace {
+
+// "180+2", or "10/move" for a fixed time per move (the clock starts there).
+void read_control(const std::string& tc, int64_t& base_ms, int64_t& inc_ms) {
   base_ms = -1;
   inc_ms = 0;
-  const std::string& tc = game.tag("TimeControl");
   if (tc.empty() || !std::isdigit(static_cast<unsigned char>(tc[0]))) return;
   char* end = nullptr;
   const double base = std::strtod(tc.c_str(), &end);
   base_ms = static_cast<int64_t>(base * 1000 + 0.5);
   if (*end == '+') inc_ms = static_cast<int64_t>(std::strtod(end + 1, nullptr) * 1000 + 0.5);
+}
+
+}  // namespace
+
+void time_control(const GameText& game, int64_t& base_ms, int64_t& inc_ms) {
+  read_control(game.tag("TimeControl"), base_ms, inc_ms);
 }
 
 int flagged_seat(const GameText& game) {
@@ -171,6 +179,12 @@ std::array<int64_t, 4> clocks_at(const GameText& game, size_t ply) {
   int64_t base = -1, inc = 0;
   time_control(game, base, inc);
   std::array<int64_t, 4> c = {base, base, base, base};
+  // Time odds: a seat's own control starts its clock.
+  for (int seat = 0; seat < 4; ++seat) {
+    const std::string& own = game.tag(std::string(SEAT_TAG[seat]) + "TimeControl");
+    int64_t own_inc = 0;
+    if (!own.empty()) read_control(own, c[static_cast<size_t>(seat)], own_inc);
+  }
   for (size_t i = 0; i < ply && i < game.moves.size(); ++i) {
     const match::MoveRecord& m = game.moves[i];
     if (m.clock_ms >= 0) c[static_cast<size_t>(match::seat_of(m.board, m.side))] = m.clock_ms;

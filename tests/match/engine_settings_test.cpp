@@ -36,7 +36,14 @@ TEST(EngineSettings, RefusesBadSettings) {
     std::string word;
     std::string message;
   } cases[] = {
-      {"depth=3", "unknown engine setting depth=3"},
+      {"ply=3", "unknown engine setting ply=3"},
+      {"depth=0", "engine setting depth=0: needs a depth from 1 to 1000"},
+      {"st=1.5", "engine setting st=1.5: needs whole seconds from 1"},
+      {"nps=x", "engine setting nps=x: needs a node rate from 1"},
+      {"timemargin=-5", "engine setting timemargin=-5: needs milliseconds from 0"},
+      {"restart=yes", "engine setting restart=yes: restart is on or off"},
+      {"tc=0", "engine setting tc=0: a time control is BASE[+INC]"},
+      {"tc=1:5+2", "engine setting tc=1:5+2: a time control is BASE[+INC]"},
       {"name=", "the name must be"},
       {"option.=5", "no option name"},
       {"option.\"Slow Mover=5", "a quoted option name"},

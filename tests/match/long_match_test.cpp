@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <map>
 
 #include "match/state.h"
@@ -63,8 +64,9 @@ TEST(LongMatch, SprtStopsTheMatchWhenABoundIsCrossed) {
   EXPECT_NE(r.output.find("SPRT: H1 accepted; the match stops when the games still running have ended"),
             std::string::npos)
       << r.output;
-  const std::string sprt = last_line_starting(r.output, "SPRT elo0=0 elo1=200 alpha=0.05 beta=0.05: LLR ");
-  EXPECT_NE(sprt.find("bounds -2.944 and 2.944: H1 accepted (elo1)"), std::string::npos) << sprt;
+  // The pair that decided says so; a pair still running then may end as a
+  // WL and pull the last LLR back under the bound, which changes nothing.
+  EXPECT_NE(r.output.find("bounds -2.944 and 2.944: H1 accepted (elo1)"), std::string::npos) << r.output;
   const std::vector<PgnGame> games = m.pgn();
   // Pairs of WW and WL cross the bound at the ninth; games still running
   // then end, far from the 40 games allowed.
@@ -72,7 +74,6 @@ TEST(LongMatch, SprtStopsTheMatchWhenABoundIsCrossed) {
   const Counts c = counts_of(games);
   EXPECT_GE(c.pairs(), 4);
   EXPECT_NE(last_line_starting(r.output, "Pairs ").find(counts_text(c)), std::string::npos) << r.output;
-  EXPECT_EQ(sprt_state(Sprt{0, 200, 0.05, 0.05, true}, c).result, SprtResult::accept_h1);
   // The state says the test decided: resuming plays nothing more.
   RunResult again = m.run({"--games", "40", "--tc", "1", "--sprt", "elo0=0", "elo1=200", "--resume"});
   ASSERT_EQ(again.status, 0) << again.output;
@@ -168,7 +169,6 @@ TEST(LongMatch, ResumeRefusesOtherSettingsAndDamagedStates) {
       {{"--max-moves", "11"}, "the setting max-moves was 10, now 11"},
       {{"--mate-rule", "server"}, "the setting mate-rule was engine, now server"},
       {{"--sprt", "elo0=0", "elo1=5"}, "the setting sprt was (none), now elo0=0 elo1=5 alpha=0.05 beta=0.05"},
-      {{"--games", "4"}, "the setting games was 2, now 4"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> a = args;
@@ -215,6 +215,57 @@ TEST(LongMatch, ResumeRefusesOtherSettingsAndDamagedStates) {
   EXPECT_NE(shorter.output.find("is shorter than its state says"), std::string::npos) << shorter.output;
 }
 
+// Running the same command again refuses to touch the match; --resume with
+// a larger --games extends it, and its test goes on from its counts.
+TEST(LongMatch, AMatchIsNeverOverwrittenAndResumeExtendsIt) {
+  FakeMatch m({IDLE, IDLE, "resign-on-go 1 0\n", "resign-on-go 1 0\n"});
+  const std::vector<std::string> args = {"--tc", "1", "--seed", "6", "--sprt", "elo0=0", "elo1=100"};
+  auto with = [&](std::initializer_list<const char*> more) {
+    std::vector<std::string> a = args;
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  RunResult first = m.run(with({"--games", "10"}));
+  ASSERT_EQ(first.status, 0) << first.output;
+  const std::string pgn = read_file(m.tmp / "match.pgn");
+  const std::string state = read_file(m.tmp / "match.state");
+  RunResult again = m.run(with({"--games", "10"}));
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.output.find((m.tmp / "match.pgn") + " already holds a match: add --resume to go on with it"),
+            std::string::npos)
+      << again.output;
+  EXPECT_EQ(read_file(m.tmp / "match.pgn"), pgn);
+  EXPECT_EQ(read_file(m.tmp / "match.state"), state);
+  // The state alone is a match too.
+  std::filesystem::rename(m.tmp / "match.pgn", m.tmp / "kept.pgn");
+  RunResult state_only = m.run(with({"--games", "10"}));
+  EXPECT_EQ(state_only.status, 1);
+  EXPECT_NE(state_only.output.find((m.tmp / "match.state") + " already holds a match"), std::string::npos)
+      << state_only.output;
+  std::filesystem::rename(m.tmp / "kept.pgn", m.tmp / "match.pgn");
+
+  RunResult shorter = m.run(with({"--games", "8", "--resume"}));
+  EXPECT_EQ(shorter.status, 1);
+  EXPECT_NE(shorter.output.find("the match has --games 10; it can be extended, not cut short"), std::string::npos)
+      << shorter.output;
+  // Five double wins were counted (LLR 1.643); four more accept H1.
+  RunResult longer = m.run(with({"--games", "40", "--resume"}));
+  ASSERT_EQ(longer.status, 0) << longer.output;
+  EXPECT_NE(longer.output.find("Resuming: 5 pairs counted"), std::string::npos) << longer.output;
+  EXPECT_NE(longer.output.find("Pairs 6 of 20: engines 1+2 W-D-L 12-0-0, pentanomial 0 0 0 0 6"), std::string::npos)
+      << longer.output;
+  EXPECT_NE(longer.output.find("pentanomial 0 0 0 0 9, Elo +inf (no interval), LOS 100.0%\nSPRT elo0=0 elo1=100 "
+                               "alpha=0.05 beta=0.05: LLR 2.958, bounds -2.944 and 2.944: H1 accepted (elo1)"),
+            std::string::npos)
+      << longer.output;
+  const std::string extended = read_file(m.tmp / "match.pgn");
+  EXPECT_EQ(extended.substr(0, pgn.size()), pgn);
+  std::map<std::string, int> rounds;
+  EXPECT_EQ(counts_of(m.pgn(), &rounds).penta, (std::array<long long, 5>{0, 0, 0, 0, 9}));
+  EXPECT_EQ(rounds.size(), 18u);
+  EXPECT_EQ(rounds.rbegin()->second, 1);
+}
+
 // Three shards under GNU parallel: together they play every pair of the
 // match once, and their merged counts are the sum of theirs.
 TEST(LongMatch, ShardsUnderGnuParallelMergeIntoTheWholeMatch) {
@@ -245,7 +296,8 @@ TEST(LongMatch, ShardsUnderGnuParallelMergeIntoTheWholeMatch) {
     MatchState st;
     std::string error;
     ASSERT_TRUE(read_state(m.tmp / ("shard-" + std::to_string(k) + ".state"), st, error)) << error;
-    EXPECT_EQ(st.counts, c) << k;
+    ASSERT_EQ(st.counts.size(), 1u);
+    EXPECT_EQ(st.counts[0], c) << k;
     sum.add(c);
   }
   ASSERT_EQ(rounds.size(), 14u);

@@ -468,7 +468,8 @@ TEST(Runner, RefusesOptionsTheEngineDidNotAnnounce) {
       {{"option.Hash=16"}, "engine 1 (FAKE) announced no option \"Hash\" (it announced: nodestime)"},
       {{"option.nodestime=-1"}, "engine 1 (FAKE): option nodestime=-1: needs a whole number from 0 to 10000"},
       {{"option.Nodestime=1"}, "announced no option \"Nodestime\""},
-      {{"depth=2"}, "unknown engine setting depth=2"},
+      {{"depth=0"}, "engine 1 (FAKE): engine setting depth=0: needs a depth from 1 to 1000"},
+      {{"nps=1000"}, "engine 1 (FAKE): nps=1000 needs an engine that announces feature nps=1"},
   };
   for (const auto& c : cases) {
     FakeMatch m({"feature ping=1 option=\"nodestime -spin 0 0 10000\" done=1\n", IDLE, IDLE, IDLE});
@@ -613,9 +614,9 @@ TEST(Runner, CheckPgnNamesTheLineAndColumnOfEachGamesFirstFault) {
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("4 games, 16 moves, 3 errors"), std::string::npos) << r.output;
   const std::string path = tmp / "g.pgn";
-  for (const std::string& e : {"game 1, line 6, column 21: move 7 (4A. Ke3): illegal",
-                               "game 2, line 11, column 8: move 1x. without a board and number",
-                               "game 3, line 17, column 12: move 4 (1b. Qh4): illegal"})
+  for (const char* e : {"game 1, line 6, column 21: move 7 (4A. Ke3): illegal",
+                          "game 2, line 11, column 8: move 1x. without a board and number",
+                          "game 3, line 17, column 12: move 4 (1b. Qh4): illegal"})
     EXPECT_NE(r.output.find(path + ": " + e), std::string::npos) << e << "\n" << r.output;
   EXPECT_EQ(r.output.find("game 4"), std::string::npos) << r.output;
   size_t lines = 0;

@@ -42,7 +42,9 @@ TEST(Thinking, LinesOfEitherConventionGiveWhitesScore) {
   for (const auto& c : cases) {
     ThinkingLine t;
     ASSERT_EQ(parse_thinking_line(c.line, t), c.complete) << c.line;
-    if (c.complete) EXPECT_EQ(eval_of_thinking(t, c.side), c.want) << c.line << " side " << c.side;
+    if (c.complete) {
+      EXPECT_EQ(eval_of_thinking(t, c.side), c.want) << c.line << " side " << c.side;
+    }
   }
 }
 
