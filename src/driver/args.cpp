@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/config.h"
 #include "platform/output.h"
 
 namespace quarlo {
@@ -10,10 +11,15 @@ namespace quarlo {
 namespace {
 
 bool print_help();
+bool choose_strong() {
+  strong_mode = 1;
+  return true;
+}
 
 // The switches, in the order --help lists them.
 const Argument ARGUMENTS[] = {
     {"--help", "print these switches and exit", print_help},
+    {"--strong", "play with the strong evaluation and search", choose_strong},
 };
 
 bool print_help() {
