@@ -567,8 +567,9 @@ bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
   *last_score = 0;
   std::memset(pv, 0, sizeof pv);
   time_exit = 0;
-  stop_requested = false;
   set_limits();
+  // A "?" read before the search began counts as one read during it.
+  stop_requested = move_now_requested && (!search_input.partner_sitting || background);
   // The partner's piece values score captures along each line from the
   // root, so the table's scores do not carry over while they are in force.
   request_on = partner_values_changed();
