@@ -15,6 +15,7 @@
 namespace quarlo {
 
 int32_t i_depth = 1;
+int32_t depth_completed = 0;
 WallTime search_start_time{0, 0};
 bool fixed_depth_run = false;
 
@@ -46,6 +47,7 @@ void prepare_tables() {
 // accepted iteration (score 0 when none was).
 bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
   int32_t previous = 0;
+  depth_completed = 0;
   *best = Move{};
   *last_score = 0;
   for (i_depth = 1; i_depth <= max_depth; ++i_depth) {
@@ -101,6 +103,7 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
       if (time_exit && s < p - ACCEPT_DROP && s > LOSING_SCORE) break;
       if (s == -INF) return false;
       *best = move;
+      depth_completed = i_depth;
       previous = s;
       *last_score = s;
       if (i_depth >= 2 && thinking_allowed()) print_thinking(s);

@@ -167,27 +167,53 @@ bool null_move_allowed() {
   return pieces >= 2;
 }
 
-// Does a piece dropped on `to` give check? The rest of the board is as it is.
-bool drop_checks(int32_t code, int32_t to) {
-  const bool white = (code & 1) != 0;
+// May the side to move drop this piece? Announced (ghost) pieces follow the
+// generator's rule.
+bool may_drop(int32_t code) {
+  const int side = pos.white_to_move ? 0 : 1, other = 1 - side;
+  const int32_t n = pos.holding[side][code];
+  if (n == 0) return false;
+  const int32_t twin = swap_colour[code];
+  return n > pos.ghost_holding[side][code] || pos.white_to_move != comp_color ||
+         pos.holding[other][twin] < pos.ghost_holding[other][twin];
+}
+
+// Appends the drops that give check, each once, to list[count...]; returns
+// the new count.
+int add_checking_drops(Move* list, int count) {
+  const bool white = pos.white_to_move != 0;
+  const int c = white ? 0 : 1;
   const int32_t k = white ? pos.black_king_square : pos.white_king_square;
-  const int32_t diff = k - to;
-  switch (code) {
-    case white_pawn: return diff == 11 || diff == 13;
-    case black_pawn: return diff == -11 || diff == -13;
-    case white_knight: case black_knight:
-      return diff == 10 || diff == -10 || diff == 14 || diff == -14 || diff == 23 || diff == -23 || diff == 25 ||
-             diff == -25;
-    default: break;
+  const int32_t* b = pos.board;
+  auto add = [&](int32_t to, int32_t code) {
+    if (count < MAX_MOVES) list[count++] = Move{0, to, empty_square, code, 0, 0};
+  };
+  const int32_t pawn = white_pawn + c, knight = white_knight + c, bishop = white_bishop + c;
+  const int32_t rook = white_rook + c, queen = white_queen + c;
+  if (may_drop(pawn)) {
+    // A pawn checks from the two squares diagonally in front of the king.
+    for (int d : {white ? -11 : 11, white ? -13 : 13}) {
+      const int32_t to = k + d;
+      if (b[to] == empty_square && rank_of[to] >= 2 && rank_of[to] <= 7) add(to, pawn);
+    }
   }
-  const int32_t step = line_step(to, k);
-  if (step == 0) return false;
-  const bool diagonal_piece = code == white_bishop || code == black_bishop;
-  const bool line_piece = code == white_rook || code == black_rook;
-  if (is_line_step(step) ? diagonal_piece : line_piece) return false;
-  int32_t n = to + step;
-  while (n != k && pos.board[n] == empty_square) n += step;
-  return n == k;
+  if (may_drop(knight))
+    for (int d : {10, -10, 14, -14, 23, -23, 25, -25})
+      if (b[k + d] == empty_square) add(k + d, knight);
+  const bool has_b = may_drop(bishop), has_r = may_drop(rook), has_q = may_drop(queen);
+  if (has_b || has_q)
+    for (int d : {11, -11, 13, -13})
+      for (int32_t to = k + d; b[to] == empty_square; to += d) {
+        if (has_b) add(to, bishop);
+        if (has_q) add(to, queen);
+      }
+  if (has_r || has_q)
+    for (int d : {1, -1, 12, -12})
+      for (int32_t to = k + d; b[to] == empty_square; to += d) {
+        if (has_r) add(to, rook);
+        if (has_q) add(to, queen);
+      }
+  return count;
 }
 
 bool time_up() {
@@ -268,30 +294,13 @@ int32_t qsearch_strong(int32_t alpha, int32_t beta, int32_t qply, int32_t in_chk
     if (stand >= beta) return stand;
     if (stand > alpha) alpha = stand;
     best = stand;
-    // Checking drops only at the first ply, and only with something to drop.
-    if (qply == 0 && pos.num_holding[pos.white_to_move ? 0 : 1] > 0) {
-      gen_all(list);
-    } else {
-      loudnesses = 1;
-      gen(list);
-      loudnesses = 0;
-    }
+    loudnesses = 1;
+    gen(list);
+    loudnesses = 0;
   }
   int count = numb_moves;
-  if (!in_chk) {
-    // Keep captures, promotions and (at the first ply) checking drops.
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-      const Move& m = list[i];
-      bool keep;
-      if (m.from_square == 0)
-        keep = qply == 0 && drop_checks(m.promoted_piece, m.to_square);
-      else
-        keep = is_capture(m) || m.promoted_piece != 0;
-      if (keep) list[kept++] = m;
-    }
-    count = kept;
-  }
+  // Checking drops at the first ply, with something to drop.
+  if (!in_chk && qply == 0 && pos.num_holding[pos.white_to_move ? 0 : 1] > 0) count = add_checking_drops(list, count);
   score_moves(list, scores, count, 0);
   for (int i; (i = next_move(scores, count)) >= 0;) {
     const Move& m = list[i];
@@ -565,6 +574,7 @@ bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
   strong_tt_ready();
   *best = Move{};
   *last_score = 0;
+  depth_completed = 0;
   std::memset(pv, 0, sizeof pv);
   time_exit = 0;
   set_limits();
@@ -630,6 +640,7 @@ bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
       move_to_front(root_best);
     }
     if (time_exit) break;
+    depth_completed = i_depth;
     previous = s;
     if (i_depth >= 2 && thinking_allowed()) print_thinking(s);
     if (same_move(before, chosen) && i_depth > 1) {
