@@ -208,6 +208,20 @@ TEST(StrongMode, MovesAtOnceOnMoveNow) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The partner's piece values choose between two free captures: the rook on
+// e5 takes the knight on e2 or the bishop on a5, whichever the partner wants.
+TEST(StrongMode, ThePartnersPieceValuesChooseTheCapture) {
+  const std::pair<const char*, const char*> table[] = {{"ptell ++n", "e5e2"}, {"ptell ++b", "e5a5"}};
+  for (const auto& [request, capture] : table) {
+    Session s(STRONG);
+    send_all(s, {"xboard", "new", "partner Pal", "force", "setboard 6k1/5ppp/8/B3r3/8/8/4NPPP/6K1 b - - 0 1",
+                 "holding [] []", request, "st 1", "go"});
+    EXPECT_EQ(next_move(s), capture) << request << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
 // White to move is mated at once by the queen or a pawn in Black's hand;
 // only a knight dropped on c1 escapes.
 constexpr const char* NEEDS_A_KNIGHT = "setboard 6nr/3r1Qpp/1kn1p3/2bp4/2pp1B2/4P2B/4PPPP/1r1K1BNR w - - 0 1";
