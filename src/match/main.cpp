@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   }
   if (!opt.check_pgn.empty()) return check_pgn_file(opt.check_pgn);
   if (!opt.merge.empty()) return merge_states(opt);
+  if (opt.stats_only) return print_stats(opt);
   if (!opt.replay.empty()) return quarlo::report::replay_command(opt.replay[0], opt.replay[1], opt.replay[2]);
   if (!opt.from_pgn.empty()) return quarlo::report::html_from_pgn(opt.html, opt.from_pgn);
   if (opt.check_engine) {

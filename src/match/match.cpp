@@ -138,32 +138,7 @@ void print_table(const Tally& t) {
   if (t.aborted) say(row);
 }
 
-// "Pairs 8 of 50: engines 1+2 W-D-L 7-4-5, pentanomial 1 2 4 6 3, Elo
-// +88.7 (-8.3 to +202.1), LOS 96.3%"
-std::string stats_line(const Counts& c, long long planned) {
-  const Summary s = summarize(c);
-  std::string line = "Pairs " + std::to_string(c.pairs());
-  if (planned > 0) line += " of " + std::to_string(planned);
-  line += ": engines 1+2 W-D-L " + std::to_string(c.wins) + "-" + std::to_string(c.draws) + "-" +
-          std::to_string(c.losses) + ", pentanomial";
-  for (long long n : c.penta) line += " " + std::to_string(n);
-  if (c.pairs() == 0) return line;
-  line += ", Elo " + elo_text(s.elo) + " (" +
-          (s.has_interval ? elo_text(s.elo_low) + " to " + elo_text(s.elo_high) : std::string("no interval")) +
-          "), LOS " + fmt("%.1f%%", 100 * s.los);
-  return line;
-}
-
-std::string sprt_line(const Sprt& t, const Counts& c) {
-  const SprtState st = sprt_state(t, c);
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "SPRT elo0=%g elo1=%g alpha=%g beta=%g: LLR %.3f, bounds %.3f and %.3f", t.elo0,
-                t.elo1, t.alpha, t.beta, st.llr, st.lower, st.upper);
-  std::string s = buf;
-  if (st.result == SprtResult::accept_h1) s += ": H1 accepted (elo1)";
-  else if (st.result == SprtResult::accept_h0) s += ": H0 accepted (elo0)";
-  return s;
-}
+std::string stats_line(const Counts& c, long long planned) { return pairs_line("engines 1+2", c, planned); }
 
 // The match as the main process keeps it: which games to hand out, what
 // came back, the PGN and the state beside it.
@@ -692,6 +667,13 @@ int merge_states(const Options& opt) {
   say("Merged " + std::to_string(states.size()) + (states.size() == 1 ? " state: " : " states: ") +
       std::to_string(pairs_done) + " pairs counted of " + (games ? std::to_string(std::atoll(games->c_str()) / 2) : "?"));
   print_summary(shown, tally, counts, games ? std::atoll(games->c_str()) / 2 : 0, -1);
+  return 0;
+}
+
+int print_stats(const Options& opt) {
+  // The games behind the counts are not known: no W-D-L.
+  say(pairs_line("engines 1+2", opt.stats_counts, 0, false));
+  if (opt.sprt.on) say(sprt_line(opt.sprt, opt.stats_counts));
   return 0;
 }
 

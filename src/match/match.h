@@ -38,6 +38,8 @@ struct Options {
   bool resume = false;
   ShardSpec shard;
   std::vector<std::string> merge;  // only add up these states
+  bool stats_only = false;         // only print the statistics of stats_counts
+  Counts stats_counts;
   bool check_engine = false;       // only run the engine check on check_engine_spec
   EngineSpec check_engine_spec;
   bool help = false;
@@ -56,5 +58,7 @@ int run_match(const Options& opt);
 int check_pgn_file(const std::string& path);
 // Adds up the states of a match's shards and prints the statistics.
 int merge_states(const Options& opt);
+// Prints the statistics and the test of pair counts given by hand.
+int print_stats(const Options& opt);
 
 }  // namespace quarlo::match

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "match/match.h"
 #include "match/process.h"
@@ -98,6 +99,9 @@ const char* usage_text() {
          "                       auto/N takes K from SLURM_ARRAY_TASK_ID minus\n"
          "                       SLURM_ARRAY_TASK_MIN, or from JOB_COMPLETION_INDEX\n"
          "  --merge STATE...     add up the states of shards and print the statistics\n"
+         "  --stats \"N0 N1 N2 N3 N4\"\n"
+         "                       print the statistics (and with --sprt the test) of pair\n"
+         "                       counts LL, LD, DD+WL, WD, WW as the runner prints them\n"
          "  --check-pgn FILE     read a bughouse PGN file back, replay its games and\n"
          "                       compare each result with how the boards end\n"
          "  --html FILE          a match report to open in a browser, rewritten after every game\n"
@@ -143,6 +147,28 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
     } else if (a == "--merge") {
       while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) opt.merge.push_back(argv[++i]);
       if (opt.merge.empty()) return bad("--merge needs state files");
+    } else if (a == "--stats") {
+      const char* v = value();
+      if (!v) return false;
+      // One word "0 2 6 2 0" (or "0,2,6,2,0"), or five words.
+      std::string text = v;
+      if (text.find_first_of(" ,") == std::string::npos)
+        for (int k = 0; k < 4 && i + 1 < argc && read_int(argv[i + 1], 0, 1LL << 50, n); ++k)
+          text += std::string(" ") + argv[++i];
+      for (char& c : text)
+        if (c == ',') c = ' ';
+      std::vector<long long> counts;
+      size_t at = 0;
+      while ((at = text.find_first_not_of(" \t", at)) != std::string::npos) {
+        const size_t end = text.find_first_of(" \t", at);
+        const std::string w = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!read_int(w.c_str(), 0, 1LL << 50, n)) return bad("--stats needs five counts from 0 (LL LD DD+WL WD WW)");
+        counts.push_back(n);
+        at = end;
+      }
+      if (counts.size() != 5) return bad("--stats needs five counts from 0 (LL LD DD+WL WD WW)");
+      for (int k = 0; k < 5; ++k) opt.stats_counts.penta[static_cast<size_t>(k)] = counts[static_cast<size_t>(k)];
+      opt.stats_only = true;
     } else if (a == "--sprt") {
       bool have0 = false, have1 = false;
       while (i + 1 < argc && looks_like_setting(argv[i + 1])) {

@@ -9,6 +9,13 @@ namespace quarlo::match {
 namespace {
 constexpr double Z95 = 1.96;
 constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double PRIOR = 0.001;  // the sequential test's count for a score no pair had
+
+std::string fmt(const char* f, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, f, v);
+  return buf;
+}
 }  // namespace
 
 void Counts::add(const Counts& o) {
@@ -70,11 +77,20 @@ SprtState sprt_state(const Sprt& test, const Counts& c) {
   SprtState st;
   st.lower = std::log(test.beta / (1 - test.alpha));
   st.upper = std::log((1 - test.beta) / test.alpha);
-  const Summary s = summarize(c);
-  if (s.variance <= 0) return st;
+  if (c.pairs() == 0) return st;
   const double s0 = 1.0 / (1.0 + std::pow(10.0, -test.elo0 / 400.0));
   const double s1 = 1.0 / (1.0 + std::pow(10.0, -test.elo1 / 400.0));
-  st.llr = static_cast<double>(s.pairs) * (s1 - s0) * (2 * s.mean - s0 - s1) / (2 * s.variance);
+  // A small prior on every empty count keeps both variances above 0, so
+  // that pairs which all scored the same are evidence too.
+  double n[5], total = 0;
+  for (int i = 0; i < 5; ++i) total += n[i] = c.penta[i] > 0 ? static_cast<double>(c.penta[i]) : PRIOR;
+  double var0 = 0, var1 = 0;
+  for (int i = 0; i < 5; ++i) {
+    const double p = n[i] / total, score = i / 4.0;
+    var0 += p * (score - s0) * (score - s0);
+    var1 += p * (score - s1) * (score - s1);
+  }
+  st.llr = 0.5 * total * std::log(var0 / var1);
   if (st.llr >= st.upper) st.result = SprtResult::accept_h1;
   else if (st.llr <= st.lower) st.result = SprtResult::accept_h0;
   return st;
@@ -87,6 +103,33 @@ std::string elo_text(double elo) {
   if (std::fabs(elo) < 0.05) return "0.0";
   std::snprintf(buf, sizeof buf, "%+.1f", elo);
   return buf;
+}
+
+std::string pairs_line(const std::string& who, const Counts& c, long long planned, bool with_wdl) {
+  const Summary s = summarize(c);
+  std::string line = "Pairs " + std::to_string(c.pairs());
+  if (planned > 0) line += " of " + std::to_string(planned);
+  line += ": " + who;
+  if (with_wdl)
+    line += " W-D-L " + std::to_string(c.wins) + "-" + std::to_string(c.draws) + "-" + std::to_string(c.losses) + ",";
+  line += " pentanomial";
+  for (long long n : c.penta) line += " " + std::to_string(n);
+  if (c.pairs() == 0) return line;
+  line += ", Elo " + elo_text(s.elo) + " (" +
+          (s.has_interval ? elo_text(s.elo_low) + " to " + elo_text(s.elo_high) : std::string("no interval")) +
+          "), LOS " + fmt("%.1f%%", 100 * s.los);
+  return line;
+}
+
+std::string sprt_line(const Sprt& t, const Counts& c) {
+  const SprtState st = sprt_state(t, c);
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "SPRT elo0=%g elo1=%g alpha=%g beta=%g: LLR %.3f, bounds %.3f and %.3f", t.elo0,
+                t.elo1, t.alpha, t.beta, st.llr, st.lower, st.upper);
+  std::string s = buf;
+  if (st.result == SprtResult::accept_h1) s += ": H1 accepted (elo1)";
+  else if (st.result == SprtResult::accept_h0) s += ": H0 accepted (elo0)";
+  return s;
 }
 
 }  // namespace quarlo::match

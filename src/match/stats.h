@@ -50,11 +50,21 @@ struct SprtState {
   SprtResult result = SprtResult::go_on;
 };
 
-// The log-likelihood ratio of the pair scores under the normal
-// approximation, with its bounds; 0 while the variance is 0.
+// The log-likelihood ratio of the pentanomial counts (the generalized
+// test: every empty count taken as 0.001, the variances about the scores
+// expected under elo0 and elo1), with its bounds; 0 before the first pair.
 SprtState sprt_state(const Sprt& test, const Counts& c);
 
 // Text of a number of Elo: "+88.7", "-8.3", "0.0", "+inf", "-inf".
 std::string elo_text(double elo);
+
+// The line printed after every pair: "Pairs 16 of 100: engines 1+2 W-D-L
+// 15-8-9, pentanomial 1 2 4 6 3, Elo +88.7 (-8.3 to +202.1), LOS 96.3%".
+// who names the side the numbers are for; planned 0 leaves out "of N",
+// with_wdl false the W-D-L (unknown when only the pairs are given).
+std::string pairs_line(const std::string& who, const Counts& c, long long planned, bool with_wdl = true);
+// "SPRT elo0=0 elo1=5 alpha=0.05 beta=0.05: LLR 0.151, bounds -2.944 and
+// 2.944", with ": H1 accepted (elo1)" or ": H0 accepted (elo0)" once decided.
+std::string sprt_line(const Sprt& test, const Counts& c);
 
 }  // namespace quarlo::match

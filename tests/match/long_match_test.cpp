@@ -66,7 +66,9 @@ TEST(LongMatch, SprtStopsTheMatchWhenABoundIsCrossed) {
   const std::string sprt = last_line_starting(r.output, "SPRT elo0=0 elo1=200 alpha=0.05 beta=0.05: LLR ");
   EXPECT_NE(sprt.find("bounds -2.944 and 2.944: H1 accepted (elo1)"), std::string::npos) << sprt;
   const std::vector<PgnGame> games = m.pgn();
-  EXPECT_LT(games.size(), 20u);  // far from the 40 games allowed
+  // Pairs of WW and WL cross the bound at the ninth; games still running
+  // then end, far from the 40 games allowed.
+  EXPECT_LE(games.size(), 20u);
   const Counts c = counts_of(games);
   EXPECT_GE(c.pairs(), 4);
   EXPECT_NE(last_line_starting(r.output, "Pairs ").find(counts_text(c)), std::string::npos) << r.output;
@@ -78,19 +80,39 @@ TEST(LongMatch, SprtStopsTheMatchWhenABoundIsCrossed) {
   EXPECT_EQ(m.pgn().size(), games.size());
 }
 
+// Engines 3 and 4 resign at every "go", engines 1 and 2 never move: every
+// pair is a double win, and the test accepts H1 at the ninth pair, as its
+// formula says (2.958 against 2.944; 2.629 after eight).
+TEST(LongMatch, SprtStopsAtTheNinthDoubleWin) {
+  FakeMatch m({IDLE, IDLE, "resign-on-go 1 0\n", "resign-on-go 1 0\n"});
+  RunResult r = m.run({"--games", "40", "--tc", "1", "--sprt", "elo0=0", "elo1=100"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Pairs 8 of 20: engines 1+2 W-D-L 16-0-0, pentanomial 0 0 0 0 8, Elo +inf (no interval), "
+                          "LOS 100.0%\nSPRT elo0=0 elo1=100 alpha=0.05 beta=0.05: LLR 2.629, bounds -2.944 and 2.944\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("Pairs 9 of 20: engines 1+2 W-D-L 18-0-0, pentanomial 0 0 0 0 9, Elo +inf (no interval), "
+                          "LOS 100.0%\nSPRT elo0=0 elo1=100 alpha=0.05 beta=0.05: LLR 2.958, bounds -2.944 and 2.944: "
+                          "H1 accepted (elo1)\nSPRT: H1 accepted"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(m.pgn().size(), 18u);
+}
+
 // Under --shard the test is reported but the shard plays all its pairs;
 // the merged state says what the test would decide.
 TEST(LongMatch, SprtNeverStopsAShard) {
   FakeMatch m({IDLE, "resign-on-go 2 0\n", "resign-on-go 1 100\n", "resign-on-go 1 0\n"});
-  RunResult r = m.run({"--games", "16", "--concurrency", "2", "--tc", "1", "--sprt", "elo0=0", "elo1=200", "--shard",
+  // Ten pairs, at most five of them WL: past the upper bound.
+  RunResult r = m.run({"--games", "20", "--concurrency", "2", "--tc", "1", "--sprt", "elo0=0", "elo1=200", "--shard",
                        "0/1", "--seed", "1"});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.find("the match stops"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("H1 accepted (elo1)"), std::string::npos) << r.output;
-  EXPECT_EQ(m.pgn().size(), 16u);
+  EXPECT_EQ(m.pgn().size(), 20u);
   RunResult merged = run_program({MATCH_BINARY, "--merge", m.tmp / "match.state"}, m.tmp.path());
   ASSERT_EQ(merged.status, 0) << merged.output;
-  EXPECT_NE(merged.output.find("Merged 1 state: 8 pairs counted of 8"), std::string::npos) << merged.output;
+  EXPECT_NE(merged.output.find("Merged 1 state: 10 pairs counted of 10"), std::string::npos) << merged.output;
   EXPECT_NE(last_line_starting(merged.output, "SPRT elo0=0 elo1=200").find("H1 accepted (elo1)"), std::string::npos)
       << merged.output;
 }

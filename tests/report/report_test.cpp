@@ -167,7 +167,8 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
   std::map<std::string, std::string> stats(s.stats.begin(), s.stats.end());
   EXPECT_EQ(stats["Ann + Dee: won, drawn, lost"], "2 won, 1 drawn, 0 lost (83.3%); 1 without a result");
   EXPECT_EQ(stats["Pairs: LL, LD, DD+WL, WD, WW"], "0, 0, 0, 1, 0 (1 pair)");
-  EXPECT_EQ(stats["SPRT"], "LLR 0.000 (-2.944, 2.944), elo0 0.0, elo1 +5.0: going on");
+  // One pair scoring 3/4 is a little evidence for elo1.
+  EXPECT_EQ(stats["SPRT"], "LLR 0.029 (-2.944, 2.944), elo0 0.0, elo1 +5.0: going on");
   // In the order they first happened.
   const std::vector<std::vector<std::string>> endings = {{"move limit", "0", "0", "1", "0"},
                                                          {"checkmate", "2", "0", "0", "0"},

@@ -1,1 +1,2 @@
 #include "report/table.h"
+void learn() {}

@@ -1,1 +1,2 @@
 int32_t weights[13] = {0};
+#include "eval/weights.hpp"

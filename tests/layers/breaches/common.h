@@ -1,0 +1,2 @@
+#pragma once
+constexpr int32_t MAX_PLY = 64;

@@ -1,0 +1,4 @@
+#pragma once
+namespace quarlo {
+extern int32_t tt_hits;
+}

@@ -1,0 +1,5 @@
+namespace quarlo {
+
+  int32_t tt_hits = 0;
+
+}  // namespace quarlo
