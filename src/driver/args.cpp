@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/config.h"
 #include "driver/work_dir.h"
 #include "platform/output.h"
 #include "platform/version.h"
@@ -13,6 +14,10 @@ namespace quarlo {
 namespace {
 
 bool print_help();
+bool choose_strong() {
+  strong_mode = 1;
+  return true;
+}
 
 bool print_version() {
   out("Quarlo %s\n", QUARLO_VERSION);
@@ -22,6 +27,7 @@ bool print_version() {
 // The switches, in the order --help lists them.
 const Argument ARGUMENTS[] = {
     {"--help", "print these switches and exit", print_help},
+    {"--strong", "play with the strong evaluation and search", choose_strong},
     {"--version", "print the version and exit", print_version},
     {"--dir", "work in DIR (made when missing; given the installed books the first time)", nullptr, use_work_dir,
      "DIR"},

@@ -18,6 +18,7 @@ namespace quarlo {
 int32_t razor_material = 1;
 int32_t razor_drops = 1;
 int32_t prune_hanging_drops = 0;
+int32_t strong_mode = 0;
 int32_t learn_from_results = 0;
 
 namespace {

@@ -13,6 +13,8 @@ extern int32_t learn_from_results;
 extern int32_t razor_material;
 extern int32_t razor_drops;
 extern int32_t prune_hanging_drops;
+// The strong evaluation and search for the whole run (chosen on the command line).
+extern int32_t strong_mode;
 
 // Read the file (or take the built-in values) and allocate the three
 // transposition tables and the evaluation cache. Ends the program with

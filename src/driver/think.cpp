@@ -54,6 +54,7 @@ SearchInput driver_search_input() {
   in.razor_material = razor_material;
   in.razor_drops = razor_drops;
   in.prune_hanging_drops = prune_hanging_drops;
+  in.strong = strong_mode;
   // Until think sets it, the budget stays what the last search had.
   in.time_for_move = search_input.time_for_move;
   return in;
@@ -104,6 +105,9 @@ Move think() {
   out("root_to_move:%d\n", root_to_move);
 
   input.time_for_move = budget;
+  input.increment = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(tc_increment) * 100, INT32_MAX));
+  input.clock_tenth = engine_clock_known ? std::max(engine_clock / 10, 1) : 0;
+  input.fixed_time = fixed_move_time != 0;
 
   // Learned positions go into the always-replace table, for searches with
   // more than a second to spend while the learning file is open.

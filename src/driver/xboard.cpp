@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "book/text_book.h"
+#include "driver/config.h"
 #include "driver/edit.h"
 #include "driver/game_record.h"
 #include "eval/ecache.h"
@@ -87,7 +88,10 @@ void cmd_xboard(const char*) {
 void cmd_protover(const char*) {
   out("feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1\n");
   out("feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n");
-  out("feature myname=\"" QUARLO_LONG_NAME "\"\n");
+  if (strong_mode)
+    out("feature myname=\"" QUARLO_LONG_NAME " strong\"\n");
+  else
+    out("feature myname=\"" QUARLO_LONG_NAME "\"\n");
   out("feature variants=\"bughouse\"\n");
   out("feature colors=1 ics=0 name=0 done=1\n");
 }

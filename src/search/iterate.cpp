@@ -14,12 +14,14 @@
 #include "search/poll.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strong_search.h"
 #include "search/thinking.h"
 #include "search/tt.h"
 
 namespace quarlo {
 
 int32_t i_depth = 1;
+int32_t depth_completed = 0;
 WallTime search_start_time{0, 0};
 bool fixed_depth_run = false;
 
@@ -80,6 +82,7 @@ Move unaccepted_move(const Move& searched) {
 // turn, the move of unaccepted_move).
 bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
   int32_t previous = 0;
+  depth_completed = 0;
   *best = Move{};
   *last_score = 0;
   bool accepted = false;
@@ -145,6 +148,7 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
       if (s == -INF) return false;
       *best = move;
       accepted = true;
+      depth_completed = i_depth;
       previous = s;
       *last_score = s;
       if (i_depth >= 2 && thinking_allowed()) print_thinking(s);
@@ -168,6 +172,7 @@ void begin_search(const SearchInput& input) {
 
 bool search_within(const SearchInput& input, Move* best, int32_t* score) {
   search_input = input;
+  if (input.strong) return strong_iterate(MAX_ITERATION, best, score);
   prepare_tables();
   return iterate(MAX_ITERATION, best, score);
 }
@@ -176,10 +181,15 @@ bool search_to_depth(int32_t depth, const SearchInput& input, Move* best, int32_
   begin_search(input);
   search_start_time = wall_now();
   search_input.time_for_move = BACKGROUND_BUDGET;
-  prepare_tables();
   fixed_depth_run = true;
   if (depth > MAX_ITERATION) depth = MAX_ITERATION;
-  const bool has_move = iterate(depth, best, score);
+  bool has_move;
+  if (input.strong) {
+    has_move = strong_iterate(depth, best, score);
+  } else {
+    prepare_tables();
+    has_move = iterate(depth, best, score);
+  }
   fixed_depth_run = false;
   return has_move;
 }
@@ -188,6 +198,7 @@ Move search_fixed_depth(int32_t depth, const SearchInput& input) {
   clear_tt();
   clear_quiescent_table();
   ecache_reset();
+  if (input.strong) strong_search_reset();
   Move best;
   int32_t s;
   if (!search_to_depth(depth, input, &best, &s)) return Move{};  // root_score tells why (-INF: no legal move)

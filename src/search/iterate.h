@@ -15,6 +15,8 @@ constexpr int32_t BACKGROUND_BUDGET = 999999999;
 constexpr int32_t MATE_FOUND = 900000;
 
 extern int32_t i_depth;
+// The deepest iteration the last search finished and accepted (0: none).
+extern int32_t depth_completed;
 // Every elapsed time of the search is measured from this stamp.
 extern WallTime search_start_time;
 // Set while a fixed-depth search runs: neither clock nor input stops it.

@@ -16,6 +16,13 @@ struct SearchInput {
   int32_t razor_drops = 1;
   int32_t prune_hanging_drops = 0;
   int32_t time_for_move = 0;      // centiseconds
+  // The strong mode's search and evaluation instead of the classic ones,
+  // with what its clock rules read: the increment, a tenth of the clock (0
+  // when the clock is not known) and whether the time per move is fixed.
+  int32_t strong = 0;
+  int32_t increment = 0;          // centiseconds
+  int32_t clock_tenth = 0;        // centiseconds
+  int32_t fixed_time = 0;
 };
 
 // The input of the search under way (or of the last one).

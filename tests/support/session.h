@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/files.h"
 
@@ -35,6 +36,12 @@ class Session {
   }
   // The engine works in dir, which outlives the session.
   explicit Session(const TempDir& dir) : dir_(dir.path()) { start(); }
+  // The engine started with these command-line arguments, in a directory of
+  // its own.
+  explicit Session(std::vector<std::string> args) : owned_(std::make_unique<TempDir>()), dir_(owned_->path()),
+                                                    args_(std::move(args)) {
+    start();
+  }
 
   ~Session() {
     if (to_ >= 0) close(to_);
@@ -146,7 +153,10 @@ class Session {
       close(out[0]);
       close(out[1]);
       if (chdir(dir_.c_str()) != 0) _exit(126);
-      execl(QUARLO_BINARY, QUARLO_BINARY, static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>(QUARLO_BINARY)};
+      for (std::string& a : args_) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(QUARLO_BINARY, argv.data());
       _exit(127);
     }
     close(in[0]);
@@ -171,6 +181,7 @@ class Session {
 
   std::unique_ptr<TempDir> owned_;
   std::string dir_;
+  std::vector<std::string> args_;
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;
   bool exited_ = false;

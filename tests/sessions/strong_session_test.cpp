@@ -1,0 +1,251 @@
+// The strong mode seen from outside: chosen by an argument, it mates with
+// drops, plays only legal moves, moves at once on "?", and sits and tells
+// as the classic mode does.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "position/attack.h"
+#include "position/makemove.h"
+#include "position/notation.h"
+#include "support/engine.h"
+#include "support/session.h"
+
+using quarlo_test::Session;
+
+namespace {
+
+const std::vector<std::string> STRONG = {"--strong"};
+constexpr int32_t WIN = 1000000;  // the score of a mate on the move, plus its distance in plies
+
+void send_all(Session& s, const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) s.send(l);
+}
+
+// The text of the next "move ..." line.
+std::string next_move(Session& s) {
+  if (!s.wait_for("\nmove ")) return "";
+  const size_t start = s.output().size() - s.rest().size();
+  if (!s.wait_for("\n")) return "";
+  const std::string& out = s.output();
+  return out.substr(start, out.find('\n', start) - start);
+}
+
+// The thinking lines ("depth score time nodes line") between two offsets.
+struct Thought {
+  int depth;
+  long score;
+};
+std::vector<Thought> thoughts(const std::string& text) {
+  std::vector<Thought> t;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    int depth;
+    long score, time, nodes;
+    if (std::sscanf(text.c_str() + at, "%d %ld %ld %ld", &depth, &score, &time, &nodes) == 4)
+      t.push_back({depth, score});
+    at = end + 1;
+  }
+  return t;
+}
+
+TEST(StrongMode, AnUnknownArgumentIsNamedAndIgnored) {
+  Session s({"--strong", "xboard", "--bogus"});
+  send_all(s, {"xboard", "protover 2", "quit"});
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_NE(s.output().find("quarlo: unknown argument 'xboard' ignored\n"), std::string::npos) << s.output();
+  EXPECT_NE(s.output().find("quarlo: unknown argument '--bogus' ignored\n"), std::string::npos) << s.output();
+  EXPECT_NE(s.output().find("Check strong\"\n"), std::string::npos) << s.output();
+  EXPECT_EQ(s.output().find("--strong' ignored"), std::string::npos) << s.output();
+}
+
+TEST(StrongMode, HelpNamesTheSwitch) {
+  Session s({"--help"});
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_NE(s.output().find("  --strong "), std::string::npos) << s.output();
+}
+
+struct MateCase {
+  const char* fen;
+  const char* hands;
+  int moves;  // mate in this many moves
+};
+
+// Mates by drops, and one that needs a quiet drop first.
+const MateCase MATES[] = {
+    {"6rk/6pp/8/8/8/8/5PPP/6K1 w - - 0 1", "holding [N] []", 1},  // smothered by a dropped knight
+    {"6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1", "holding [R] []", 1},  // the back rank
+    {"7k/8/4Q1K1/8/8/8/8/8 w - - 0 1", "holding [P] []", 1},
+    {"6k1/5ppp/8/8/8/8/6PP/6RK b - - 0 1", "holding [] [N]", 1},   // Black smothers
+    {"7k/8/8/8/8/8/8/4K3 w - - 0 1", "holding [RR] []", 2},          // a bare king, two rooks to drop
+    {"2r3k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "holding [R] []", 2},
+};
+
+TEST(StrongMode, FindsTheMatesAtTheDepthTheyNeed) {
+  for (const MateCase& c : MATES) {
+    Session s(STRONG);
+    send_all(s, {"xboard", "new", "force", std::string("setboard ") + c.fen, c.hands, "post", "st 30", "go"});
+    const size_t from = s.output().size();
+    const std::string move = next_move(s);
+    ASSERT_FALSE(move.empty()) << c.fen << s.output();
+    const std::vector<Thought> t = thoughts(s.output().substr(from));
+    const long mate = WIN - 2 * c.moves;
+    int found_at = 0;
+    for (const Thought& th : t)
+      if (th.score == mate && found_at == 0) found_at = th.depth;
+    EXPECT_GT(found_at, 0) << c.fen << s.output();
+    EXPECT_LE(found_at, 2 * c.moves + 1) << c.fen << s.output();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back().score, mate) << c.fen << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
+// A random placement with random hands in which the side to move has a
+// legal move and the other side is not in check; the legal moves in
+// coordinates.
+struct RandomPosition {
+  std::string fen, hands;
+  std::set<std::string> legal;
+};
+
+bool random_position(std::mt19937& rng, RandomPosition* out) {
+  char board[64];
+  std::fill(board, board + 64, '.');
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const int wk = pick(64), bk = pick(64);
+  if (std::abs(wk % 8 - bk % 8) <= 1 && std::abs(wk / 8 - bk / 8) <= 1) return false;
+  board[wk] = 'K';
+  board[bk] = 'k';
+  const char* kinds = "PPPPNBRQppppnbrq";
+  const int pieces = pick(20);
+  for (int i = 0; i < pieces; ++i) {
+    const int sq = pick(64);
+    const char p = kinds[pick(16)];
+    if (board[sq] != '.') continue;
+    if ((p == 'P' || p == 'p') && (sq / 8 == 0 || sq / 8 == 7)) continue;
+    board[sq] = p;
+  }
+  std::string fen;
+  for (int r = 7; r >= 0; --r) {
+    int empty = 0;
+    for (int f = 0; f < 8; ++f) {
+      const char c = board[r * 8 + f];
+      if (c == '.') {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += static_cast<char>('0' + empty);
+      empty = 0;
+      fen += c;
+    }
+    if (empty) fen += static_cast<char>('0' + empty);
+    if (r) fen += '/';
+  }
+  const bool white = pick(2) == 0;
+  fen += white ? " w - - 0 1" : " b - - 0 1";
+  std::string hands[2];
+  const char* hand_kinds = "PNBRQ";
+  for (std::string& h : hands)
+    for (int i = pick(5); i > 0; --i) h += hand_kinds[pick(5)];
+  out->fen = fen;
+  out->hands = "holding [" + hands[0] + "] [" + hands[1] + "]";
+
+  using namespace quarlo;
+  new_game(white ? 1 : 0);
+  set_position(fen.c_str());
+  parse_holding(out->hands.c_str());
+  comp_color = pos.white_to_move;
+  if (is_attacked(pos.white_to_move ? pos.black_king_square : pos.white_king_square, pos.white_to_move)) return false;
+  static Move list[MAX_MOVES];
+  gen_all(list);
+  out->legal.clear();
+  for (int i = 0; i < numb_moves; ++i) {
+    make(list, i);
+    const bool legal = check_legal(list, i) != 0;
+    unmake(list, i);
+    if (!legal) continue;
+    char text[MOVE_TEXT_SIZE];
+    move_to_coord(text, list[i]);
+    out->legal.insert(text);
+  }
+  return !out->legal.empty();
+}
+
+TEST(StrongMode, PlaysOnlyLegalMovesInRandomPositionsWithHands) {
+  std::mt19937 rng(20261226);
+  Session s(STRONG);
+  send_all(s, {"xboard", "new", "level 0 1 0"});
+  int played = 0;
+  while (played < 200) {
+    RandomPosition p;
+    if (!random_position(rng, &p)) continue;
+    // A clock of a fifth of a second: a few centiseconds per move.
+    send_all(s, {"new", "force", "setboard " + p.fen, p.hands, "time 20", "go"});
+    const std::string move = next_move(s);
+    ASSERT_FALSE(move.empty()) << p.fen << " " << p.hands << s.output();
+    EXPECT_EQ(p.legal.count(move), 1u) << move << " in " << p.fen << " " << p.hands;
+    ++played;
+  }
+  s.send("quit");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(StrongMode, MovesAtOnceOnMoveNow) {
+  Session s(STRONG);
+  // A thousand seconds for the move: only "?" can end the search in time.
+  send_all(s, {"xboard", "new", "post", "st 1000", "go"});
+  ASSERT_TRUE(s.wait_for("\n 3 ")) << s.output();
+  s.send("?");
+  EXPECT_FALSE(next_move(s).empty()) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// The partner's piece values choose between two free captures: the rook on
+// e5 takes the knight on e2 or the bishop on a5, whichever the partner wants.
+TEST(StrongMode, ThePartnersPieceValuesChooseTheCapture) {
+  const std::pair<const char*, const char*> table[] = {{"ptell ++n", "e5e2"}, {"ptell ++b", "e5a5"}};
+  for (const auto& [request, capture] : table) {
+    Session s(STRONG);
+    send_all(s, {"xboard", "new", "partner Pal", "force", "setboard 6k1/5ppp/8/B3r3/8/8/4NPPP/6K1 b - - 0 1",
+                 "holding [] []", request, "st 1", "go"});
+    EXPECT_EQ(next_move(s), capture) << request << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
+// White to move is mated at once by the queen or a pawn in Black's hand;
+// only a knight dropped on c1 escapes.
+constexpr const char* NEEDS_A_KNIGHT = "setboard 6nr/3r1Qpp/1kn1p3/2bp4/2pp1B2/4P2B/4PPPP/1r1K1BNR w - - 0 1";
+constexpr const char* MATED_NEXT = "setboard 8/8/8/8/8/6p1/P4k2/7K w - -";
+constexpr const char* DEAD = "tellics ptell I'll have to sit...(dead)\n";
+
+TEST(StrongMode, SitsAndTellsAsTheClassicMode) {
+  Session s(STRONG);
+  send_all(s, {"xboard", "new", "partner Pal", NEEDS_A_KNIGHT, "holding [] [PPQ]", "st 1", "go"});
+  ASSERT_TRUE(s.wait_for(DEAD)) << s.output();
+  s.send("holding [N] [PPQ]");
+  ASSERT_TRUE(s.wait_for("tellics ptell Ok, I'm moving.\n")) << s.output();
+  EXPECT_EQ(next_move(s), "N@c1") << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(StrongMode, ResignsWhenBothBoardsAreLost) {
+  Session s(STRONG);
+  send_all(s, {"xboard", "new", "partner Pal", "ptell I'll have to sit...(dead)", MATED_NEXT, "holding [] [r]", "st 1",
+               "go"});
+  ASSERT_TRUE(s.wait_for("tellics kibitz Both players dead...resigning...\ntellics resign\n")) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+}  // namespace
