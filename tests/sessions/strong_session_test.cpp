@@ -93,7 +93,9 @@ TEST(StrongMode, FindsTheMatesAtTheDepthTheyNeed) {
     const size_t from = s.output().size();
     const std::string move = next_move(s);
     ASSERT_FALSE(move.empty()) << c.fen << s.output();
-    const std::vector<Thought> t = thoughts(s.output().substr(from));
+    // Only the search of this move: a background search may follow it.
+    const size_t at = s.output().find("\nmove ", from);
+    const std::vector<Thought> t = thoughts(s.output().substr(from, at - from));
     const long mate = WIN - 2 * c.moves;
     int found_at = 0;
     for (const Thought& th : t)
