@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 
 #include "platform/output.h"
 #include "platform/trace.h"
@@ -188,6 +189,31 @@ inline int32_t mvv_lva(const Move& m) {
   return mvv_value[m.captured_piece] - lva_rank[pos.board[m.from_square]] + CAPTURE_BASE;
 }
 
+// The best scores of a list while it is scored, in select_move's order: a
+// higher score first, the lower index among equals (a later equal score never
+// displaces an earlier one).
+struct TopPicks {
+  static constexpr int N = 1 + KNOWN_NEXT;
+  int32_t score[N];
+  int index[N];
+  TopPicks() {
+    for (int k = 0; k < N; ++k) {
+      score[k] = -1;
+      index[k] = -1;
+    }
+  }
+  void add(int32_t v, int i) {
+    if (v <= score[N - 1]) return;
+    int k = N - 1;
+    for (; k > 0 && v > score[k - 1]; --k) {
+      score[k] = score[k - 1];
+      index[k] = index[k - 1];
+    }
+    score[k] = v;
+    index[k] = i;
+  }
+};
+
 void trace_order(const Move* moves, const int32_t* scores, int count) {
   out(" Ordering[moves:%d", count);
   static int order[MAX_MOVES];
@@ -206,14 +232,13 @@ void trace_order(const Move* moves, const int32_t* scores, int count) {
 
 }  // namespace
 
-int order_moves(const Move* moves, int32_t* scores, int count, int hash_index) {
+int order_moves(const Move* moves, int32_t* scores, int count, int hash_index, int* next) {
   if (trace_st()) {
     out("searching_pv:%d]", searching_pv);
     ++trace_count;
   }
   const int32_t at_ply = ply < MAX_PLY ? ply : MAX_PLY - 1;
-  int best = -1;
-  int32_t top = -1;
+  TopPicks top;
   const Killers killers(at_ply);
   const int shift = i_depth;
   if (searching_pv == 1) {
@@ -246,11 +271,9 @@ int order_moves(const Move* moves, int32_t* scores, int count, int hash_index) {
       } else {
         s += history_and_killers(m, killers, shift);
       }
-      scores[i] = clamp_score(s);
-      if (scores[i] > top) {
-        top = scores[i];
-        best = i;
-      }
+      const int32_t v = clamp_score(s);
+      scores[i] = v;
+      top.add(v, i);
     }
   } else {
     for (int i = 0; i < count; ++i) {
@@ -262,14 +285,13 @@ int order_moves(const Move* moves, int32_t* scores, int count, int hash_index) {
         s = m.captured_piece != empty_square ? mvv_lva(m) : 0;
       const int32_t v = clamp_score(s + history_and_killers(m, killers, shift));
       scores[i] = v;
-      if (v > top) {
-        top = v;
-        best = i;
-      }
+      top.add(v, i);
     }
   }
   if (trace_st()) trace_order(moves, scores, count);
-  return best;
+  if (next)
+    for (int k = 0; k < KNOWN_NEXT; ++k) next[k] = top.index[k + 1];
+  return top.index[0];
 }
 
 int select_move(int32_t* scores, int count) {
@@ -285,19 +307,22 @@ int select_move(int32_t* scores, int count) {
 }
 
 int pick_unsorted(MovePicker& p) {
-  constexpr int LINEAR_PICKS = 3;
+  constexpr int LINEAR_PICKS = 1 + KNOWN_NEXT;
   if (p.picked < LINEAR_PICKS) {
     ++p.picked;
     return select_move(p.scores, p.count);
   }
-  // Scored moves sorted; the many moves scoring 0 follow in list order.
+  // Scored moves sorted by score, then list order, as one key each (the
+  // index inverted, so that the lower comes first); the many moves scoring
+  // 0 follow in list order.
+  // Not on the stack: the search inlines this, and its frame is kept small.
+  static thread_local uint64_t keys[MAX_MOVES];
   int n = 0;
   for (int i = 0; i < p.count; ++i)
-    if (p.scores[i] > 0) p.order[n++] = i;
-  const int32_t* scores = p.scores;
-  std::sort(p.order, p.order + n, [scores](int a, int b) {
-    return scores[a] != scores[b] ? scores[a] > scores[b] : a < b;
-  });
+    if (p.scores[i] > 0)
+      keys[n++] = static_cast<uint64_t>(p.scores[i]) << 32 | static_cast<uint32_t>(MAX_MOVES - 1 - i);
+  std::sort(keys, keys + n, std::greater<uint64_t>());
+  for (int k = 0; k < n; ++k) p.order[k] = MAX_MOVES - 1 - static_cast<int>(keys[k] & 0xffffffffu);
   for (int i = 0; i < p.count; ++i)
     if (p.scores[i] == 0) p.order[n++] = i;
   p.sorted = n;

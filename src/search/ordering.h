@@ -25,18 +25,24 @@ inline bool same_move(const Move& a, const Move& b) {
   return a.from_square == b.from_square && a.to_square == b.to_square && a.promoted_piece == b.promoted_piece;
 }
 
-// Returns the move select_move would take first (-1 for an empty list).
-int order_moves(const Move* moves, int32_t* scores, int count, int hash_index);
+// The picks after the first that order_moves finds while scoring.
+constexpr int KNOWN_NEXT = 2;
+// Returns the move select_move would take first (-1 for an empty list); when
+// next is given, it gets the moves select_move would take after that one
+// (-1 past the end of the list).
+int order_moves(const Move* moves, int32_t* scores, int count, int hash_index, int* next = nullptr);
 // Index of the best remaining score (lowest index among equals), which is
 // then used up; -1 when no move is left.
 int select_move(int32_t* scores, int count);
-// Takes moves in select_move's order: a few linear picks (a cutoff usually
-// comes early), then the rest sorted once by score and generation order.
+// Takes moves in select_move's order: the first picks as order_moves found
+// them (a cutoff usually comes early), then the rest sorted once by score and
+// generation order.
 struct MovePicker {
   int32_t* scores;
   int count;
   int* order;  // room for count indices
   int first = -1;  // the first pick when already known (order_moves' answer)
+  int next[KNOWN_NEXT] = {-1, -1};  // the picks after it, when known
   int picked = 0;
   int sorted = -1;
   int pos = 0;
@@ -50,10 +56,13 @@ inline int pick_move(MovePicker& p) {
     p.scores[i] = -1;
     return i;
   }
-  if (p.picked == 0 && p.first >= 0) {
-    p.picked = 1;
-    p.scores[p.first] = -1;
-    return p.first;
+  if (p.picked <= KNOWN_NEXT && p.first >= 0) {
+    const int i = p.picked == 0 ? p.first : p.next[p.picked - 1];
+    if (i >= 0) {
+      ++p.picked;
+      p.scores[i] = -1;
+      return i;
+    }
   }
   return pick_unsorted(p);
 }

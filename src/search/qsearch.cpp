@@ -100,11 +100,11 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) {
     ecache_prefetch(key);
   }
   if (trace_st()) out(" qsearchL548.order_moves[%d]", count);
-  const int first_pick = order_moves(list, scores, count, hash_index);
+  MovePicker picker{scores, count, ply_order[ply]};
+  picker.first = order_moves(list, scores, count, hash_index, picker.next);
 
   bool any_legal = false;
   int raised = -1;
-  MovePicker picker{scores, count, ply_order[ply], first_pick};
   for (int i; (i = pick_move(picker)) >= 0;) {
     const Move& m = list[i];
     if (DebugRun) {

@@ -68,11 +68,11 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
   gen(list);
   const int count = numb_moves;
   if (trace_st()) out(" search_rootL985.order_moves");
-  const int first_pick = order_moves(list, scores, count, -1);
+  MovePicker picker{scores, count, ply_order[1]};
+  picker.first = order_moves(list, scores, count, -1, picker.next);
 
   const bool show = thinking_allowed();
   bool any_legal = false;
-  MovePicker picker{scores, count, ply_order[1], first_pick};
   for (int i; (i = pick_move(picker)) >= 0;) {
     const Move& m = list[i];
     make(list, i);

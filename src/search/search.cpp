@@ -318,9 +318,9 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
   int32_t best_index = TT_NO_MOVE;
   if (count > 0) {
     if (trace_st()) out(" searchL758.order_moves");
-    const int first_pick = order_moves(list, scores, count, hash_index);
     bool first = true;
-    MovePicker picker{scores, count, ply_order[ply], first_pick};
+    MovePicker picker{scores, count, ply_order[ply]};
+    picker.first = order_moves(list, scores, count, hash_index, picker.next);
     for (int i; (i = pick_move(picker)) >= 0;) {
       const Move& m = list[i];
       make(list, i);

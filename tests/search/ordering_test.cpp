@@ -153,9 +153,11 @@ TEST(Ordering, OrderMovesNamesTheMoveSelectTakesFirst) {
       if (round & 2) pv[1][1] = list[rng() % n];
       searching_pv = round & 2 ? 1 : 0;
       const int hash = round % 3 == 0 ? -1 : static_cast<int>(rng() % n);
-      const int first = order_moves(list, scores, n, hash);
+      int next[KNOWN_NEXT];
+      const int first = order_moves(list, scores, n, hash, next);
       std::memcpy(copy, scores, sizeof(int32_t) * n);
       EXPECT_EQ(first, select_move(copy, n)) << fen << " round " << round;
+      for (int k = 0; k < KNOWN_NEXT; ++k) EXPECT_EQ(next[k], select_move(copy, n)) << fen << " round " << round;
     }
   EXPECT_EQ(order_moves(list, scores, 0, -1), -1);
 }
@@ -168,13 +170,15 @@ TEST(Ordering, PickerTakesMovesInSelectOrder) {
     const int n = 1 + static_cast<int>(rng() % 300);
     const int spread = round % 3 == 0 ? 4 : 100000;  // many ties or few
     for (int i = 0; i < n; ++i) a[i] = b[i] = static_cast<int32_t>(rng() % spread) - (round % 5 == 0 ? 2 : 0);
-    // Half the rounds start from a first pick already known.
-    int first = -1;
+    // Half the rounds start from a first pick already known, some of them
+    // from the next ones too.
+    MovePicker picker{b, n, order};
     if (round & 1) {
       std::memcpy(c, a, sizeof(int32_t) * n);
-      first = select_move(c, n);
+      picker.first = select_move(c, n);
+      if (round & 2)
+        for (int& k : picker.next) k = select_move(c, n);
     }
-    MovePicker picker{b, n, order, first};
     for (;;) {
       const int x = select_move(a, n);
       const int y = pick_move(picker);
