@@ -110,4 +110,9 @@ bool MatchReport::game(const match::GameRecord& rec, const std::string& pgn_text
 
 bool MatchReport::finish(std::string& error) { return report_.write(path_, summary(false), error); }
 
+bool MatchReport::start(const std::string& recorded_pgn, std::string& error) {
+  if (!recorded_pgn.empty()) add_recorded_games(recorded_pgn);
+  return begin(error);
+}
+
 }  // namespace quarlo::report

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "match/pgn_comment.h"
+#include "pgn/pgn_comment.h"
 
 namespace quarlo::report {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "match/game.h"
-#include "match/pgn.h"
+#include "game/game_record.h"
+#include "pgn/pgn.h"
 
 namespace quarlo::report {
 

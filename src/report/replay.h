@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "match/bughouse.h"
+#include "game/bughouse.h"
 #include "report/record.h"
 
 namespace quarlo::report {

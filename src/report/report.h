@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "match/stats.h"
+#include "tournament/stats.h"
+#include "util/json.h"
 #include "report/record.h"
 
 namespace quarlo::report {
@@ -75,9 +76,7 @@ class Report {
   std::vector<GameText> texts_;
 };
 
-// Text in JSON: quotes, backslashes and control characters escaped, and
-// "<", ">" and "&" as \u escapes so that no text can end a script element.
-std::string json_string(const std::string& s);
+using util::json_string;
 
 bool write_file_atomic(const std::string& path, const std::string& text, std::string& error);
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "match/stats.h"
+#include "tournament/stats.h"
 #include "match_support.h"
 
 using namespace quarlo::match;

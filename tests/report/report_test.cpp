@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "browser.h"
-#include "match/bughouse.h"
+#include "game/bughouse.h"
 #include "report/match_report.h"
 #include "report/record.h"
 #include "report/replay.h"
