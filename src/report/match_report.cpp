@@ -45,8 +45,8 @@ MatchReport::MatchReport(std::string path, std::string event,
   for (size_t i = 0; i < engines.size(); ++i) engines_[i] = engine_info(engines[i], "engine " + std::to_string(i + 1));
 }
 
-Summary MatchReport::summary(bool running) const {
-  Summary s;
+PageSummary MatchReport::summary(bool running) const {
+  PageSummary s;
   s.title = event_;
   s.running = running;
   s.control = control_;

@@ -45,7 +45,7 @@ class MatchReport : public match::GameWatcher {
   bool finish(std::string& error) override;
 
  private:
-  Summary summary(bool running) const;
+  PageSummary summary(bool running) const;
   std::string path_;
   std::string event_;
   std::array<EngineInfo, match::SEATS> engines_;

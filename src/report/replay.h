@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/bughouse.h"
-#include "report/record.h"
+#include "report/game_text.h"
 
 namespace quarlo::report {
 

@@ -149,7 +149,7 @@ void Report::add_game(const GameText& g) {
   texts_.push_back(g);
 }
 
-std::string Report::html(const Summary& s) const {
+std::string Report::html(const PageSummary& s) const {
   auto engine_json = [](const EngineInfo& e) {
     return "{\"name\":" + json_string(e.name) + ",\"command\":" + json_string(e.command) +
            ",\"settings\":" + json_strings(e.settings) + "}";
@@ -224,7 +224,7 @@ bool write_file_atomic(const std::string& path, const std::string& text, std::st
   return ok;
 }
 
-bool Report::write(const std::string& path, const Summary& s, std::string& error) const {
+bool Report::write(const std::string& path, const PageSummary& s, std::string& error) const {
   return write_file_atomic(path, html(s), error);
 }
 
@@ -274,7 +274,7 @@ match::Counts pair_counts(const std::vector<GameText>& games, const std::vector<
 
 }  // namespace
 
-void tally_games(const std::vector<GameText>& games, const std::vector<int>& team_one, Summary& s) {
+void tally_games(const std::vector<GameText>& games, const std::vector<int>& team_one, PageSummary& s) {
   double points[2] = {0, 0};
   int wins[2] = {0, 0}, draws = 0, unfinished = 0;
   std::vector<std::string> order;
@@ -318,7 +318,7 @@ void tally_games(const std::vector<GameText>& games, const std::vector<int>& tea
                                                          std::to_string(p[2]) + ", " + std::to_string(p[3]) + ", " +
                                                          std::to_string(p[4]) + " (" + std::to_string(counts.pairs()) +
                                                          (counts.pairs() == 1 ? " pair)" : " pairs)")});
-    const match::Summary sum = match::summarize(counts);
+    const match::EloSummary sum = match::summarize(counts);
     std::string elo = match::elo_text(sum.elo);
     elo += sum.has_interval ? " (95%: " + match::elo_text(sum.elo_low) + " to " + match::elo_text(sum.elo_high) + ")"
                             : " (no interval yet: every pair scored the same)";
@@ -344,7 +344,7 @@ void tally_games(const std::vector<GameText>& games, const std::vector<int>& tea
   }
 }
 
-std::vector<int> teams_from_names(const std::vector<GameText>& games, Summary& s) {
+std::vector<int> teams_from_names(const std::vector<GameText>& games, PageSummary& s) {
   std::vector<int> team_one;
   if (games.empty()) {
     s.teams[0].label = "Team 1";
@@ -439,7 +439,7 @@ int html_from_pgn(const std::string& html_path, const std::string& pgn_path) {
   std::vector<std::string> errors;
   if (!load_games(pgn_path, games, errors)) return 1;
   Report report;
-  Summary s;
+  PageSummary s;
   s.title = games.empty() || games[0].tag("Event").empty() ? pgn_path : games[0].tag("Event");
   for (const GameText& g : games) report.add_game(g);
   const std::vector<int> team_one = teams_from_names(games, s);

@@ -9,7 +9,7 @@
 
 #include "tournament/stats.h"
 #include "util/json.h"
-#include "report/record.h"
+#include "report/game_text.h"
 
 namespace quarlo::report {
 
@@ -26,7 +26,7 @@ struct Team {
 
 // What the page says about the match as a whole. Every text is shown as
 // text: nothing in it is markup.
-struct Summary {
+struct PageSummary {
   std::string title = "Bughouse match";
   std::array<Team, 2> teams;
   std::string control;  // "2+0 (base minutes + increment seconds)"
@@ -52,12 +52,12 @@ constexpr int SECOND_TEAM = 1;
 // in game i. The two games of a pair are found by their Round tags: "P.G"
 // (pair P, game G), or in the runner's own records without pairs, rounds
 // 2P-1 and 2P (the seats change every game).
-void tally_games(const std::vector<GameText>& games, const std::vector<int>& team_one, Summary& s);
+void tally_games(const std::vector<GameText>& games, const std::vector<int>& team_one, PageSummary& s);
 
 // For a PGN from anywhere: the teams from the players' names (or, where the
 // names are the same, from the pairs' Round tags), and which team sat as
 // team 1 in each game.
-std::vector<int> teams_from_names(const std::vector<GameText>& games, Summary& s);
+std::vector<int> teams_from_names(const std::vector<GameText>& games, PageSummary& s);
 
 class Report {
  public:
@@ -66,10 +66,10 @@ class Report {
   void add_game(const GameText& game);
   size_t games() const { return games_.size(); }
   const std::vector<GameText>& texts() const { return texts_; }
-  std::string html(const Summary& s) const;
+  std::string html(const PageSummary& s) const;
   // Writes the page to a new file beside path and renames it over path, so
   // that a reader never sees half a page.
-  bool write(const std::string& path, const Summary& s, std::string& error) const;
+  bool write(const std::string& path, const PageSummary& s, std::string& error) const;
 
  private:
   std::vector<std::string> games_;  // each game's data as JSON

@@ -86,7 +86,7 @@ void ResultsFile::game(const GameRecord& r, const std::string& first, const std:
 
 void ResultsFile::pair(const GameRecord& r, const std::string& first, const std::string& second, const Counts& c,
                        const Sprt& sprt) {
-  const Summary s = summarize(c);
+  const EloSummary s = summarize(c);
   std::string penta;
   for (size_t i = 0; i < c.penta.size(); ++i) penta += (i ? "," : "") + std::to_string(c.penta[i]);
   std::string line = "{\"type\":\"pair\",\"pair\":" + std::to_string(r.pair + 1) + ",\"pairing\":" +

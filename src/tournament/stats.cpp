@@ -44,8 +44,8 @@ double elo_of_score(double x) {
 
 double normal_cdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
 
-Summary summarize(const Counts& c) {
-  Summary s;
+EloSummary summarize(const Counts& c) {
+  EloSummary s;
   s.pairs = c.pairs();
   if (s.pairs == 0) return s;
   const double n = static_cast<double>(s.pairs);
@@ -106,7 +106,7 @@ std::string elo_text(double elo) {
 }
 
 std::string pairs_line(const std::string& who, const Counts& c, long long planned, bool with_wdl) {
-  const Summary s = summarize(c);
+  const EloSummary s = summarize(c);
   std::string line = "Pairs " + std::to_string(c.pairs());
   if (planned > 0) line += " of " + std::to_string(planned);
   line += ": " + who;

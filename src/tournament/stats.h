@@ -19,7 +19,7 @@ struct Counts {
 // Game scores 0, 0.5 or 1 of one pair into the counts.
 void add_pair(Counts& c, double first, double second);
 
-struct Summary {
+struct EloSummary {
   long long pairs = 0;
   double mean = 0;       // mean pair score
   double variance = 0;   // per pair
@@ -35,7 +35,7 @@ double elo_of_score(double x);
 // Standard normal distribution function.
 double normal_cdf(double z);
 // The summary of the counts; with no pair everything is 0 and LOS 0.5.
-Summary summarize(const Counts& c);
+EloSummary summarize(const Counts& c);
 
 struct Sprt {
   double elo0 = 0, elo1 = 5, alpha = 0.05, beta = 0.05;

@@ -93,7 +93,7 @@ std::vector<std::string> ranking_lines(const std::vector<std::string>& names, co
   std::vector<std::string> lines;
   int place = 0;
   for (const Standing& s : standings(static_cast<int>(names.size()), pairings, counts)) {
-    const Summary sum = summarize(s.field);
+    const EloSummary sum = summarize(s.field);
     char head[32];
     std::snprintf(head, sizeof head, "  %2d. ", ++place);
     std::string line = head + padded(names[static_cast<size_t>(s.team)], width) + points_text(s.points, s.games);

@@ -1,4 +1,4 @@
-#include "report/record.h"
+#include "report/game_text.h"
 
 #include <cctype>
 #include <cstdlib>
