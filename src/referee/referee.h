@@ -14,6 +14,7 @@ namespace quarlo::match {
 constexpr int64_t PING_GRACE_MS = 10000;
 constexpr int64_t EXIT_WAIT_MS = 1000;
 constexpr int64_t PROGRESS_MS = 1000;
+constexpr int64_t QUIT_GRACE_MS = 2000;
 
 inline bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -25,6 +26,10 @@ inline std::string first_word(const std::string& s) {
 }
 
 // One game on the four engines of a slot.
+// One word for "partner" and "name": letters and digits of the name's first
+// word and the engine's number.
+std::string make_handle(const std::string& name, int number);
+
 class Referee {
  public:
   Referee(Slot& slot, const GameJob& job, GameRecord& rec) : slot_(slot), s_(slot.settings_), rec_(rec), job_(job) {}
