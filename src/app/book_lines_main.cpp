@@ -14,6 +14,8 @@
 
 #include "tools/book_lines.h"
 #include "game/bughouse.h"
+#include "util/files.h"
+#include "util/text.h"
 
 using namespace quarlo::match;
 
@@ -31,15 +33,13 @@ int usage() {
 }
 
 bool read_games(const std::string& path, std::vector<PgnGame>& games, std::vector<std::string>& errors) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!quarlo::util::read_whole_file(path, text)) {
     std::fprintf(stderr, "book-lines: cannot read %s\n", path.c_str());
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   std::vector<std::string> read_errors;
-  std::vector<PgnGame> more = read_pgn(ss.str(), read_errors);
+  std::vector<PgnGame> more = read_pgn(text, read_errors);
   for (const std::string& e : read_errors) errors.push_back(path + ": " + e);
   games.insert(games.end(), more.begin(), more.end());
   return true;
@@ -53,9 +53,8 @@ int main(int argc, char** argv) {
   int plies = mode == "variety" ? 10 : BOOK_PLIES;
   int first = 2;
   if (first + 1 < argc && std::string(argv[first]) == "--plies") {
-    char* end = nullptr;
-    const long n = std::strtol(argv[first + 1], &end, 10);
-    if (*end != '\0' || n < 1 || n > 10000) {
+    long long n = 0;
+    if (!quarlo::util::read_integer(argv[first + 1], 1, 10000, n)) {
       std::fprintf(stderr, "book-lines: --plies needs a number from 1 to 10000, not %s\n", argv[first + 1]);
       return 2;
     }

@@ -4,24 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "engines/process.h"
 #include "game/record_text.h"
+#include "util/text.h"
 
 namespace quarlo::match {
 
 namespace {
 
-bool read_long(const std::string& text, long long& out) { return read_number(text, out); }
-
-std::string trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  const size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
+using util::trim;
 
 // A word that needs quotes to stand as one word of a command line.
 std::string quoted_word(const std::string& w) {
@@ -66,7 +61,7 @@ bool read_time_control(const std::string& text, int64_t& base_ms, int64_t& inc_m
   }
   long long minutes = 0, seconds = 0, increment = 0;
   const size_t colon = base.find(':');
-  auto in = [](const std::string& t, long long lo, long long hi, long long& v) { return read_number(t, v) && v >= lo && v <= hi; };
+  auto in = [](const std::string& t, long long lo, long long hi, long long& v) { return util::read_integer(t, lo, hi, v); };
   if (colon != std::string::npos) {
     if (!in(base.substr(0, colon), 0, 600, minutes)) return false;
     const std::string sec = base.substr(colon + 1);
@@ -167,7 +162,7 @@ bool add_engine_setting(const std::string& word, EngineSpec& spec, std::string& 
   const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
   long long n = 0;
   auto number = [&](long long lo, long long hi, const char* what) {
-    if (read_number(value, n) && n >= lo && n <= hi) return true;
+    if (util::read_integer(value, lo, hi, n)) return true;
     error = "engine setting " + word + ": " + what;
     return false;
   };
@@ -238,8 +233,8 @@ bool parse_option_decl(const std::string& value, OptionDecl& decl) {
       const size_t a = rest.find(' ');
       const size_t b = a == std::string::npos ? a : rest.find(' ', a + 1);
       long long lo, hi;
-      if (b == std::string::npos || !read_long(trim(rest.substr(a + 1, b - a - 1)), lo) ||
-          !read_long(trim(rest.substr(b + 1)), hi))
+      if (b == std::string::npos || !util::read_integer(trim(rest.substr(a + 1, b - a - 1)), LLONG_MIN, LLONG_MAX, lo) ||
+          !util::read_integer(trim(rest.substr(b + 1)), LLONG_MIN, LLONG_MAX, hi))
         return false;
       decl.min = lo;
       decl.max = hi;
@@ -274,7 +269,7 @@ bool option_command(const OptionDecl& decl, const std::string& value, std::strin
   }
   if (decl.type == "spin" || decl.type == "slider") {
     long long v;
-    if (!read_long(value, v) || v < decl.min || v > decl.max) {
+    if (!util::read_integer(value, decl.min, decl.max, v)) {
       error = what + ": needs a whole number from " + std::to_string(decl.min) + " to " + std::to_string(decl.max);
       return false;
     }

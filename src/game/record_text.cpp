@@ -1,5 +1,9 @@
 #include "game/record_text.h"
 
+#include <climits>
+
+#include "util/text.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,16 +12,8 @@
 namespace quarlo::match {
 
 namespace {
-bool num(const std::string& t, long long& v) { return read_number(t, v); }
+bool num(const std::string& t, long long& v) { return util::read_integer(t, LLONG_MIN, LLONG_MAX, v); }
 }  // namespace
-
-bool read_number(const std::string& t, long long& v) {
-  if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtoll(t.c_str(), &end, 10);
-  return !errno && !*end;
-}
 
 void escape_into(std::string& out, const std::string& s) {
   for (char c : s) {

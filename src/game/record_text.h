@@ -11,9 +11,6 @@ namespace quarlo::match {
 std::string serialize_record(const GameRecord& rec);
 bool deserialize_record(const std::string& text, GameRecord& rec);
 
-// A whole field as a decimal number; false for anything else.
-bool read_number(const std::string& text, long long& value);
-
 // Fields separated by tabs: backslash, tab and line breaks escaped.
 void escape_into(std::string& out, const std::string& s);
 std::string unescape(const std::string& s);

@@ -12,17 +12,14 @@
 #include "position/attack.h"
 #include "position/hand.h"
 #include "position/position.h"
+#include "util/files.h"
+#include "util/text.h"
 
 namespace quarlo::match {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  const size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
+using util::trim;
 
 std::vector<std::string> fields(const std::string& s) {
   std::vector<std::string> out;
@@ -148,9 +145,8 @@ bool parse_bughouse_fen(const std::string& input, BughouseFen& fen, std::string&
     }
   }
   if (f.size() > 5) {
-    char* end = nullptr;
-    const long n = std::strtol(f[5].c_str(), &end, 10);
-    if (*end || n < 1 || n > 10000) {
+    long long n = 0;
+    if (!util::read_integer(f[5], 1, 10000, n)) {
       error = "the move number " + f[5] + " cannot be";
       return false;
     }
@@ -236,8 +232,8 @@ bool load_fen_lines(const std::string& path, const std::string& text, OpeningFil
     const std::string t = trim(line);
     if (t.empty() || t[0] == '#') continue;
     const std::string where = path + ":" + std::to_string(number) + ": ";
-    const size_t bar = t.find('|');
-    if (bar == std::string::npos || t.find('|', bar + 1) != std::string::npos) {
+    std::string board_fen[2];
+    if (!util::split_board_fens(t, board_fen[0], board_fen[1])) {
       error = where + "an opening line is FEN_A | FEN_B";
       return false;
     }
@@ -248,7 +244,7 @@ bool load_fen_lines(const std::string& path, const std::string& text, OpeningFil
     for (int b = 0; b < 2; ++b) {
       BughouseFen fen;
       std::string why;
-      if (!parse_bughouse_fen(b == 0 ? t.substr(0, bar) : t.substr(bar + 1), fen, why) ||
+      if (!parse_bughouse_fen(board_fen[b], fen, why) ||
           !setup_board(bh, b, fen, why)) {
         error = where + "board " + (b == 0 ? "A" : "B") + ": " + why;
         return false;
@@ -317,14 +313,11 @@ bool load_pgn_games(const std::string& path, const std::string& text, int plies,
 bool load_openings(const std::string& path, int plies_per_board, OpeningFile& out, std::string& error) {
   out = OpeningFile{};
   out.path = path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!util::read_whole_file(path, text)) {
     error = "cannot read the openings file " + path;
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
   out.hash = content_hash(text);
   // A PGN starts with a tag or a move number; an opening line with a FEN.
   bool pgn = false;

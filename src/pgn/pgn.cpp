@@ -8,6 +8,7 @@
 #include "pgn/openings.h"
 #include "pgn/pgn_comment.h"
 #include "game/san.h"
+#include "util/text.h"
 
 namespace quarlo::match {
 
@@ -286,15 +287,15 @@ bool setup_from_tags(const PgnGame& game, Bughouse& bh, std::array<std::string, 
   const auto setup = game.tags.find("SetUp");
   const auto fen = game.tags.find("FEN");
   if (setup == game.tags.end() || setup->second != "1" || fen == game.tags.end()) return true;
-  const size_t bar = fen->second.find('|');
-  if (bar == std::string::npos) {
+  std::string board_fen[2];
+  if (!util::split_board_fens(fen->second, board_fen[0], board_fen[1])) {
     error = "the FEN tag is FEN_A | FEN_B";
     return false;
   }
   for (int b = 0; b < 2; ++b) {
     BughouseFen f;
     std::string why;
-    if (!parse_bughouse_fen(b == 0 ? fen->second.substr(0, bar) : fen->second.substr(bar + 1), f, why) ||
+    if (!parse_bughouse_fen(board_fen[b], f, why) ||
         !setup_board(bh, b, f, why)) {
       error = std::string("FEN of board ") + (b == 0 ? "A" : "B") + ": " + why;
       return false;

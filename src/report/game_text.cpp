@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "pgn/pgn_comment.h"
+#include "util/text.h"
 
 namespace quarlo::report {
 
@@ -11,16 +12,9 @@ namespace {
 
 bool is_result_token(const std::string& t) { return t == "1-0" || t == "0-1" || t == "1/2-1/2" || t == "*"; }
 
-std::string trimmed(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
 // "ptell WhiteA 117.3: sit" -> seat, clock and message.
 bool read_ptell(const std::string& comment, Note& note) {
-  const std::string t = trimmed(comment);
+  const std::string t = util::trim(comment);
   if (t.rfind("ptell ", 0) != 0) return false;
   const size_t seat_end = t.find(' ', 6);
   if (seat_end == std::string::npos) return false;
@@ -30,8 +24,8 @@ bool read_ptell(const std::string& comment, Note& note) {
   if (colon == std::string::npos) return false;
   note.ptell = true;
   note.seat = seat;
-  note.clock_ms = match::read_clock_text(trimmed(t.substr(seat_end + 1, colon - seat_end - 1)));
-  note.text = trimmed(t.substr(colon + 1));
+  note.clock_ms = match::read_clock_text(util::trim(t.substr(seat_end + 1, colon - seat_end - 1)));
+  note.text = util::trim(t.substr(colon + 1));
   return true;
 }
 
@@ -169,7 +163,7 @@ std::vector<GameText> read_games(const std::string& text, std::vector<std::strin
         if (!m.eval.known) m.eval = mc.eval;
         comment = mc.text;
       }
-      note.text = trimmed(comment);
+      note.text = util::trim(comment);
       if (!note.text.empty()) game.notes.push_back(std::move(note));
       continue;
     }

@@ -16,6 +16,8 @@
 #include "game/bughouse.h"
 #include "report/page_assets.h"
 #include "report/replay.h"
+#include "util/files.h"
+#include "util/text.h"
 
 namespace quarlo::report {
 
@@ -192,36 +194,6 @@ std::string Report::html(const PageSummary& s) const {
   out += page_js;
   out += "</script>\n</body>\n</html>\n";
   return out;
-}
-
-bool write_file_atomic(const std::string& path, const std::string& text, std::string& error) {
-  std::string tmp = path + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t off = 0;
-  bool ok = true;
-  while (off < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    off += static_cast<size_t>(n);
-  }
-  if (ok) ok = fchmod(fd, 0644) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(name.data());
-  }
-  return ok;
 }
 
 bool Report::write(const std::string& path, const PageSummary& s, std::string& error) const {
@@ -401,30 +373,12 @@ std::vector<int> teams_from_names(const std::vector<GameText>& games, PageSummar
 
 namespace {
 
-bool read_whole(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
-  return !in.bad();
-}
-
-// A number from 1 up to the limit, or 0.
-long long read_count(const std::string& text, long long lo, long long hi) {
-  if (text.empty() || text.size() > 12) return -1;
-  for (char c : text)
-    if (c < '0' || c > '9') return -1;
-  const long long v = std::atoll(text.c_str());
-  return v < lo || v > hi ? -1 : v;
-}
-
 // The games of a PGN file, with the replay's own position code ready; false
 // (said on standard error) when the file cannot be read.
 bool load_games(const std::string& path, std::vector<GameText>& games, std::vector<std::string>& errors) {
   match::position_code_init();
   std::string text;
-  if (!read_whole(path, text)) {
+  if (!util::read_whole_file(path, text)) {
     std::fprintf(stderr, "bughouse-match: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
@@ -463,15 +417,15 @@ int replay_command(const std::string& pgn_path, const std::string& game, const s
   std::vector<GameText> games;
   std::vector<std::string> errors;
   if (!load_games(pgn_path, games, errors)) return 1;
-  const long long g = read_count(game, 1, static_cast<long long>(games.size()));
-  if (g < 0) {
+  long long g = 0;
+  if (!util::read_integer(game, 1, static_cast<long long>(games.size()), g)) {
     std::fprintf(stderr, "bughouse-match: --replay: game %s is not in %s (it has %zu games)\n", game.c_str(),
                  pgn_path.c_str(), games.size());
     return 1;
   }
   const GameText& gt = games[static_cast<size_t>(g - 1)];
-  const long long p = read_count(ply, 0, 1LL << 40);
-  if (p < 0) {
+  long long p = 0;
+  if (!util::read_integer(ply, 0, 1LL << 40, p)) {
     std::fprintf(stderr, "bughouse-match: --replay: ply %s is no number from 0\n", ply.c_str());
     return 1;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tournament/stats.h"
+#include "util/files.h"
 #include "util/json.h"
 #include "report/game_text.h"
 
@@ -78,7 +79,7 @@ class Report {
 
 using util::json_string;
 
-bool write_file_atomic(const std::string& path, const std::string& text, std::string& error);
+using util::write_file_atomic;
 
 // The program's own commands; their exit status.
 int html_from_pgn(const std::string& html_path, const std::string& pgn_path);

@@ -24,6 +24,7 @@
 #include "tournament/match_run.h"
 #include "tournament/results.h"
 #include "tournament/workers.h"
+#include "util/files.h"
 
 namespace quarlo::match {
 
@@ -162,15 +163,13 @@ int run_match(const Options& opt_in, GameWatcher* html) {
 
 int check_pgn_file(const std::string& path) {
   position_code_init();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!util::read_whole_file(path, text)) {
     std::fprintf(stderr, "bughouse-match: cannot read %s\n", path.c_str());
     return 1;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   std::vector<std::string> errors;
-  const std::vector<PgnGame> games = read_pgn(ss.str(), errors);
+  const std::vector<PgnGame> games = read_pgn(text, errors);
   long long moves = 0;
   errors.clear();  // each game's first fault, in the order of the games
   for (size_t g = 0; g < games.size(); ++g) {

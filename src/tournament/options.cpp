@@ -9,18 +9,14 @@
 #include "tournament/match.h"
 #include "engines/process.h"
 
+#include "util/text.h"
+
 namespace quarlo::match {
 
 namespace {
 
 bool read_int(const char* text, long long lo, long long hi, long long& out) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(text, &end, 10);
-  if (errno || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
+  return text && util::read_integer(text, lo, hi, out);
 }
 
 bool read_seconds(const char* text, double lo, double hi, double& out) {

@@ -4,19 +4,11 @@
 #include <cstdlib>
 #include <random>
 
+#include "util/text.h"
+
 namespace quarlo::match {
 
 namespace {
-
-bool read_count(const std::string& text, long long lo, long long hi, long long& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
 
 uint64_t splitmix(uint64_t x) {
   x += 0x9e3779b97f4a7c15ull;
@@ -31,7 +23,7 @@ bool parse_shard(const std::string& text, ShardSpec& shard, std::string& error,
                  const std::function<const char*(const char*)>& getenv) {
   const size_t slash = text.find('/');
   long long k = 0, n = 0;
-  if (slash == std::string::npos || !read_count(text.substr(slash + 1), 1, 1000000, n)) {
+  if (slash == std::string::npos || !util::read_integer(text.substr(slash + 1), 1, 1000000, n)) {
     error = "--shard " + text + ": give K/N or auto/N with N a number from 1";
     return false;
   }
@@ -42,13 +34,13 @@ bool parse_shard(const std::string& text, ShardSpec& shard, std::string& error,
     const char* index = getenv("JOB_COMPLETION_INDEX");
     long long a = 0, b = 0;
     if (id && *id) {
-      if (!read_count(id, 0, 1LL << 40, a) || (min && *min && !read_count(min, 0, 1LL << 40, b))) {
+      if (!util::read_integer(id, 0, 1LL << 40, a) || (min && *min && !util::read_integer(min, 0, 1LL << 40, b))) {
         error = "--shard auto: SLURM_ARRAY_TASK_ID or SLURM_ARRAY_TASK_MIN is no number";
         return false;
       }
       k = a - b;
     } else if (index && *index) {
-      if (!read_count(index, 0, 1LL << 40, k)) {
+      if (!util::read_integer(index, 0, 1LL << 40, k)) {
         error = std::string("--shard auto: JOB_COMPLETION_INDEX ") + index + " is no number";
         return false;
       }
@@ -56,7 +48,7 @@ bool parse_shard(const std::string& text, ShardSpec& shard, std::string& error,
       error = "--shard auto/N: neither SLURM_ARRAY_TASK_ID nor JOB_COMPLETION_INDEX is set";
       return false;
     }
-  } else if (!read_count(head, 0, 1000000, k)) {
+  } else if (!util::read_integer(head, 0, 1000000, k)) {
     error = "--shard " + text + ": K must be a number from 0";
     return false;
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <sstream>
 
 #include "game/record_text.h"
+#include "util/files.h"
+#include "util/text.h"
 
 namespace quarlo::match {
 
@@ -19,7 +22,7 @@ namespace {
 
 constexpr const char* HEADER = "bughouse-match state 1";
 
-bool num(const std::string& t, long long& v) { return read_number(t, v); }
+bool num(const std::string& t, long long& v) { return util::read_integer(t, LLONG_MIN, LLONG_MAX, v); }
 
 bool real(const std::string& t, double& v) {
   if (t.empty()) return false;
@@ -142,31 +145,7 @@ bool write_state(const std::string& path, const MatchState& st, std::string& err
   s += "decision\t" + st.decision + "\n";
   s += "end\n";
 
-  const std::string tmp = path + ".new";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot write the state " + tmp + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t off = 0;
-  while (off < s.size()) {
-    const ssize_t n = ::write(fd, s.data() + off, s.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = "cannot write the state " + tmp + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    off += static_cast<size_t>(n);
-  }
-  // On disk before it replaces the old one.
-  fsync(fd);
-  ::close(fd);
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = "cannot rename " + tmp + " to " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return util::write_file_atomic(path, s, error);
 }
 
 bool read_state(const std::string& path, MatchState& st, std::string& error) {
