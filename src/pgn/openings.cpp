@@ -223,6 +223,26 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+}  // namespace
+
+bool setup_boards(const std::string& text, Bughouse& bh, std::array<std::string, 2>& fens, int& board,
+                  std::string& why) {
+  std::string board_fen[2];
+  board = -1;
+  if (!util::split_board_fens(text, board_fen[0], board_fen[1])) return false;
+  for (int b = 0; b < 2; ++b) {
+    BughouseFen fen;
+    if (!parse_bughouse_fen(board_fen[b], fen, why) || !setup_board(bh, b, fen, why)) {
+      board = b;
+      return false;
+    }
+    fens[static_cast<size_t>(b)] = fen.text;
+  }
+  return true;
+}
+
+namespace {
+
 bool load_fen_lines(const std::string& path, const std::string& text, OpeningFile& out, std::string& error) {
   std::istringstream in(text);
   std::string line;
@@ -232,24 +252,15 @@ bool load_fen_lines(const std::string& path, const std::string& text, OpeningFil
     const std::string t = trim(line);
     if (t.empty() || t[0] == '#') continue;
     const std::string where = path + ":" + std::to_string(number) + ": ";
-    std::string board_fen[2];
-    if (!util::split_board_fens(t, board_fen[0], board_fen[1])) {
-      error = where + "an opening line is FEN_A | FEN_B";
-      return false;
-    }
     Opening o;
     o.label = base_name(path) + ":" + std::to_string(number);
     o.setup = true;
     Bughouse bh;
-    for (int b = 0; b < 2; ++b) {
-      BughouseFen fen;
-      std::string why;
-      if (!parse_bughouse_fen(board_fen[b], fen, why) ||
-          !setup_board(bh, b, fen, why)) {
-        error = where + "board " + (b == 0 ? "A" : "B") + ": " + why;
-        return false;
-      }
-      o.fen[b] = fen.text;
+    int board = -1;
+    std::string why;
+    if (!setup_boards(t, bh, o.fen, board, why)) {
+      error = where + (board < 0 ? "an opening line is FEN_A | FEN_B" : std::string("board ") + "AB"[board] + ": " + why);
+      return false;
     }
     out.openings.push_back(std::move(o));
   }

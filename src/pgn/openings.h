@@ -34,6 +34,11 @@ bool parse_bughouse_fen(const std::string& text, BughouseFen& fen, std::string& 
 // marked, the move number taken). False with a message when the position
 // cannot be played: the side not to move in check, or the game decided.
 bool setup_board(Bughouse& bh, int b, const BughouseFen& fen, std::string& error);
+// Both boards of bh from "FEN_A | FEN_B", and each board's FEN as read. On
+// failure why says what is wrong and board is the board at fault, or -1
+// when the text is not two FENs.
+bool setup_boards(const std::string& text, Bughouse& bh, std::array<std::string, 2>& fens, int& board,
+                  std::string& why);
 
 struct Opening {
   std::string label;  // "FILE:LINE", for the PGN's Opening tag

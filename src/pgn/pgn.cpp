@@ -287,22 +287,11 @@ bool setup_from_tags(const PgnGame& game, Bughouse& bh, std::array<std::string, 
   const auto setup = game.tags.find("SetUp");
   const auto fen = game.tags.find("FEN");
   if (setup == game.tags.end() || setup->second != "1" || fen == game.tags.end()) return true;
-  std::string board_fen[2];
-  if (!util::split_board_fens(fen->second, board_fen[0], board_fen[1])) {
-    error = "the FEN tag is FEN_A | FEN_B";
-    return false;
-  }
-  for (int b = 0; b < 2; ++b) {
-    BughouseFen f;
-    std::string why;
-    if (!parse_bughouse_fen(board_fen[b], f, why) ||
-        !setup_board(bh, b, f, why)) {
-      error = std::string("FEN of board ") + (b == 0 ? "A" : "B") + ": " + why;
-      return false;
-    }
-    fens[b] = f.text;
-  }
-  return true;
+  int board = -1;
+  std::string why;
+  if (setup_boards(fen->second, bh, fens, board, why)) return true;
+  error = board < 0 ? "the FEN tag is FEN_A | FEN_B" : std::string("FEN of board ") + "AB"[board] + ": " + why;
+  return false;
 }
 
 namespace {
