@@ -48,6 +48,10 @@ struct PageSummary {
 constexpr int FIRST_TEAM = 0;
 constexpr int SECOND_TEAM = 1;
 
+// How a game ended, for the list and the table: the Termination tag, or
+// "not given".
+std::string ending_of(const GameText& g);
+
 // Fills the score, the W/D/L line, the statistics of the pairs and the
 // endings table of s from the games; team_one[i] says which team was team 1
 // in game i. The two games of a pair are found by their Round tags: "P.G"
