@@ -1,4 +1,4 @@
-// The referee of one game, shared by the files that make it up: game.cpp
+// The referee of one game, shared by the files that make it up: referee.cpp
 // (set-up, the opening, the game loop, the end), seat_lines.cpp (what each
 // seat's engine says and what the others are told) and clocks.cpp (the
 // clocks, flags and silent engines).
