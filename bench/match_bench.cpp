@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "match/bughouse.h"
-#include "match/san.h"
+#include "game/bughouse.h"
+#include "game/san.h"
 
 using namespace quarlo;
 using namespace quarlo::match;

@@ -6,10 +6,10 @@
 #include <random>
 #include <string>
 
-#include "match/bughouse.h"
-#include "match/game.h"
-#include "match/pgn.h"
-#include "match/san.h"
+#include "game/bughouse.h"
+#include "referee/slot.h"
+#include "pgn/pgn.h"
+#include "game/san.h"
 
 using namespace quarlo;
 using namespace quarlo::match;

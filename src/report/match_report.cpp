@@ -1,5 +1,7 @@
 #include "report/match_report.h"
 
+#include "util/files.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -45,8 +47,8 @@ MatchReport::MatchReport(std::string path, std::string event,
   for (size_t i = 0; i < engines.size(); ++i) engines_[i] = engine_info(engines[i], "engine " + std::to_string(i + 1));
 }
 
-Summary MatchReport::summary(bool running) const {
-  Summary s;
+PageSummary MatchReport::summary(bool running) const {
+  PageSummary s;
   s.title = event_;
   s.running = running;
   s.control = control_;
@@ -73,15 +75,13 @@ Summary MatchReport::summary(bool running) const {
 }
 
 void MatchReport::add_recorded_games(const std::string& pgn_path) {
-  std::ifstream in(pgn_path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!util::read_whole_file(pgn_path, text)) {
     notes_.push_back(pgn_path + ": cannot be read; the games recorded before the resume are not shown");
     return;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   std::vector<std::string> errors;
-  for (const GameText& g : read_games(ss.str(), errors)) {
+  for (const GameText& g : read_games(text, errors)) {
     report_.add_game(g);
     // Game 2 of a pair has the seats swapped: engines 3 and 4 are team 1.
     const std::string& round = g.tag("Round");
@@ -109,5 +109,10 @@ bool MatchReport::game(const match::GameRecord& rec, const std::string& pgn_text
 }
 
 bool MatchReport::finish(std::string& error) { return report_.write(path_, summary(false), error); }
+
+bool MatchReport::start(const std::string& recorded_pgn, std::string& error) {
+  if (!recorded_pgn.empty()) add_recorded_games(recorded_pgn);
+  return begin(error);
+}
 
 }  // namespace quarlo::report

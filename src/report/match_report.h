@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "match/engine_settings.h"
-#include "match/game.h"
+#include "engines/engine_settings.h"
+#include "game/game_record.h"
+#include "tournament/game_watcher.h"
 #include "report/report.h"
 
 namespace quarlo::report {
 
-class MatchReport {
+class MatchReport : public match::GameWatcher {
  public:
   // engines: engine 1 to 4 with their settings.
   MatchReport(std::string path, std::string event, const std::array<match::EngineSpec, match::SEATS>& engines,
@@ -21,15 +22,16 @@ class MatchReport {
   // Writes the first page; false with a message when the file cannot be written.
   bool begin(std::string& error);
   // A finished game and its PGN text as the runner wrote it.
-  bool game(const match::GameRecord& rec, const std::string& pgn_text, std::string& error);
+  bool start(const std::string& recorded_pgn, std::string& error) override;
+  bool game(const match::GameRecord& rec, const std::string& pgn_text, std::string& error) override;
   // Lines of statistics to show under the score, replacing those before.
-  void set_stats(std::vector<std::pair<std::string, std::string>> stats) { stats_ = std::move(stats); }
+  void set_stats(std::vector<std::pair<std::string, std::string>> stats) override { stats_ = std::move(stats); }
   // The games a PGN file already holds (a resumed match's), with the pairs'
   // seats from their Round tags.
   void add_recorded_games(const std::string& pgn_path);
   // The pairs as the runner counted them; the page shows them instead of
   // counting the games itself.
-  void set_counts(const match::Counts& counts) {
+  void set_counts(const match::Counts& counts) override {
     counts_ = counts;
     counts_given_ = true;
   }
@@ -40,10 +42,10 @@ class MatchReport {
   // The sequential test the match runs, shown with the statistics.
   void set_sprt(const match::Sprt& sprt) { sprt_ = sprt; }
   // The last page, without the reload.
-  bool finish(std::string& error);
+  bool finish(std::string& error) override;
 
  private:
-  Summary summary(bool running) const;
+  PageSummary summary(bool running) const;
   std::string path_;
   std::string event_;
   std::array<EngineInfo, match::SEATS> engines_;

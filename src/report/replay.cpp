@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "match/pgn.h"
-#include "match/san.h"
+#include "pgn/pgn.h"
+#include "game/san.h"
 #include "position/attack.h"
 #include "position/position.h"
 

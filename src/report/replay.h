@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "match/bughouse.h"
-#include "report/record.h"
+#include "game/bughouse.h"
+#include "report/game_text.h"
 
 namespace quarlo::report {
 

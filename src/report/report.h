@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "match/stats.h"
-#include "report/record.h"
+#include "tournament/stats.h"
+#include "util/files.h"
+#include "util/json.h"
+#include "report/game_text.h"
 
 namespace quarlo::report {
 
@@ -25,7 +27,7 @@ struct Team {
 
 // What the page says about the match as a whole. Every text is shown as
 // text: nothing in it is markup.
-struct Summary {
+struct PageSummary {
   std::string title = "Bughouse match";
   std::array<Team, 2> teams;
   std::string control;  // "2+0 (base minutes + increment seconds)"
@@ -46,17 +48,21 @@ struct Summary {
 constexpr int FIRST_TEAM = 0;
 constexpr int SECOND_TEAM = 1;
 
+// How a game ended, for the list and the table: the Termination tag, or
+// "not given".
+std::string ending_of(const GameText& g);
+
 // Fills the score, the W/D/L line, the statistics of the pairs and the
 // endings table of s from the games; team_one[i] says which team was team 1
 // in game i. The two games of a pair are found by their Round tags: "P.G"
 // (pair P, game G), or in the runner's own records without pairs, rounds
 // 2P-1 and 2P (the seats change every game).
-void tally_games(const std::vector<GameText>& games, const std::vector<int>& team_one, Summary& s);
+void tally_games(const std::vector<GameText>& games, const std::vector<int>& team_one, PageSummary& s);
 
 // For a PGN from anywhere: the teams from the players' names (or, where the
 // names are the same, from the pairs' Round tags), and which team sat as
 // team 1 in each game.
-std::vector<int> teams_from_names(const std::vector<GameText>& games, Summary& s);
+std::vector<int> teams_from_names(const std::vector<GameText>& games, PageSummary& s);
 
 class Report {
  public:
@@ -65,21 +71,19 @@ class Report {
   void add_game(const GameText& game);
   size_t games() const { return games_.size(); }
   const std::vector<GameText>& texts() const { return texts_; }
-  std::string html(const Summary& s) const;
+  std::string html(const PageSummary& s) const;
   // Writes the page to a new file beside path and renames it over path, so
   // that a reader never sees half a page.
-  bool write(const std::string& path, const Summary& s, std::string& error) const;
+  bool write(const std::string& path, const PageSummary& s, std::string& error) const;
 
  private:
   std::vector<std::string> games_;  // each game's data as JSON
   std::vector<GameText> texts_;
 };
 
-// Text in JSON: quotes, backslashes and control characters escaped, and
-// "<", ">" and "&" as \u escapes so that no text can end a script element.
-std::string json_string(const std::string& s);
+using util::json_string;
 
-bool write_file_atomic(const std::string& path, const std::string& text, std::string& error);
+using util::write_file_atomic;
 
 // The program's own commands; their exit status.
 int html_from_pgn(const std::string& html_path, const std::string& pgn_path);

@@ -2,8 +2,8 @@
 // promoted piece goes as a pawn, drops empty the hand, and the mate rules.
 #include <gtest/gtest.h>
 
-#include "match/bughouse.h"
-#include "match/san.h"
+#include "game/bughouse.h"
+#include "game/san.h"
 #include "position/fen.h"
 #include "position/hand.h"
 #include "position/makemove.h"

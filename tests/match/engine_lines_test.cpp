@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "match/engine.h"
+#include "engines/engine.h"
 
 using namespace quarlo::match;
 

@@ -1,7 +1,7 @@
 // Engine settings from the command line and the options engines announce.
 #include <gtest/gtest.h>
 
-#include "match/engine_settings.h"
+#include "engines/engine_settings.h"
 #include "match_support.h"
 
 using namespace quarlo::match;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <map>
 
-#include "match/state.h"
-#include "match/stats.h"
+#include "tournament/state.h"
+#include "tournament/stats.h"
 #include "match_support.h"
 
 using namespace quarlo::match;

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "match/pgn.h"
-#include "match/process.h"
+#include "pgn/pgn.h"
+#include "engines/process.h"
 #include "support/files.h"
 
 namespace quarlo::match::testing {

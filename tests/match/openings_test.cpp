@@ -2,9 +2,9 @@
 // refused with the file and line, where a PGN's opening is cut.
 #include <gtest/gtest.h>
 
-#include "match/openings.h"
-#include "match/pgn.h"
-#include "match/san.h"
+#include "pgn/openings.h"
+#include "pgn/pgn.h"
+#include "game/san.h"
 #include "match_support.h"
 
 using namespace quarlo;

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "match/match.h"
-#include "match/pgn.h"
-#include "match/record.h"
-#include "match/san.h"
+#include "tournament/match.h"
+#include "pgn/pgn.h"
+#include "game/record_text.h"
+#include "game/san.h"
 
 using namespace quarlo;
 using namespace quarlo::match;

@@ -3,7 +3,7 @@
 // move), two at a time.
 #include <gtest/gtest.h>
 
-#include "match/pgn.h"
+#include "pgn/pgn.h"
 #include "match_support.h"
 
 using namespace quarlo::match;

@@ -9,7 +9,7 @@
 #include <regex>
 #include <set>
 
-#include "match/pgn.h"
+#include "pgn/pgn.h"
 #include "match_support.h"
 
 using namespace quarlo::match;

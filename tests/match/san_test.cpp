@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "match/bughouse.h"
-#include "match/san.h"
+#include "game/bughouse.h"
+#include "game/san.h"
 #include "position/attack.h"
 #include "position/makemove.h"
 

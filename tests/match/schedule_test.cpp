@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "match/schedule.h"
+#include "tournament/schedule.h"
 
 using namespace quarlo::match;
 

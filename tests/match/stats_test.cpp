@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "match/stats.h"
+#include "tournament/stats.h"
 #include "match_support.h"
 
 using namespace quarlo::match;
@@ -51,7 +51,7 @@ TEST(Stats, SummariesOfWorkedTables) {
       {penta(1, 0, 0, 0, 1), 0.5, 0.25, 0, true, -INF, INF, 0.5},
   };
   for (const auto& c : cases) {
-    const Summary s = summarize(c.counts);
+    const EloSummary s = summarize(c.counts);
     const std::string what = std::to_string(c.counts.penta[0]) + "," + std::to_string(c.counts.penta[1]) + "," +
                              std::to_string(c.counts.penta[2]) + "," + std::to_string(c.counts.penta[3]) + "," +
                              std::to_string(c.counts.penta[4]);
@@ -66,7 +66,7 @@ TEST(Stats, SummariesOfWorkedTables) {
     }
     EXPECT_NEAR(s.los, c.los, 0.0005) << what;
   }
-  const Summary none = summarize(Counts{});
+  const EloSummary none = summarize(Counts{});
   EXPECT_EQ(none.pairs, 0);
   EXPECT_FALSE(none.has_interval);
   EXPECT_EQ(none.los, 0.5);

@@ -2,9 +2,9 @@
 // comment commands that carry them in the PGN, both ways.
 #include <gtest/gtest.h>
 
-#include "match/pgn_comment.h"
-#include "match/ptells.h"
-#include "match/thinking.h"
+#include "pgn/pgn_comment.h"
+#include "game/ptells.h"
+#include "game/thinking.h"
 
 using namespace quarlo::match;
 

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "match/state.h"
+#include "tournament/state.h"
 #include "match_support.h"
 
 using namespace quarlo::match;

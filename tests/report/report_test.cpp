@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "browser.h"
-#include "match/bughouse.h"
+#include "game/bughouse.h"
 #include "report/match_report.h"
-#include "report/record.h"
+#include "report/game_text.h"
 #include "report/replay.h"
 #include "report/report.h"
 
@@ -136,7 +136,7 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
   };
   for (const auto& c : cases) {
     const std::vector<GameText> games = paired_games(c.pairs, c.by_runner);
-    Summary s;
+    PageSummary s;
     tally_games(games, teams_from_names(games, s), s);
     EXPECT_EQ(s.score, c.score);
     std::map<std::string, std::string> stats(s.stats.begin(), s.stats.end());
@@ -149,7 +149,7 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
   {
     std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
     std::swap(games[0], games[1]);
-    Summary s;
+    PageSummary s;
     tally_games(games, teams_from_names(games, s), s);
     EXPECT_EQ(s.score, "Ann + Dee 3.5 - 0.5 Bob + Cy");
   }
@@ -161,7 +161,7 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
         if (key == "Site") value = "bughouse-match";
         if (key.rfind("White", 0) == 0 || key.rfind("Black", 0) == 0) value = "Quarlo";
       }
-    Summary s;
+    PageSummary s;
     tally_games(games, teams_from_names(games, s), s);
     EXPECT_EQ(s.score, "Engines 1+2 3.5 - 0.5 Engines 3+4");
   }
@@ -169,7 +169,7 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
   std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
   games[3].result = "*";
   games[3].tags.pop_back();
-  Summary s;
+  PageSummary s;
   s.sprt.on = true;
   tally_games(games, teams_from_names(games, s), s);
   std::map<std::string, std::string> stats(s.stats.begin(), s.stats.end());
@@ -194,7 +194,7 @@ TEST(ReportPgn, EveryCutAndChangeOfAGameReadsWithoutHarm) {
     std::vector<std::string> errors;
     Report report;
     for (const GameText& g : read_games(t, errors)) report.add_game(g);
-    return report.html(Summary{}).size();
+    return report.html(PageSummary{}).size();
   };
   for (size_t n = 0; n <= text.size(); ++n) EXPECT_GT(read_all(text.substr(0, n)), 0u);
   for (size_t i = 0; i < text.size(); i += 3)

@@ -40,8 +40,8 @@
 #include <vector>
 
 #include "eval/ecache.h"
-#include "match/bughouse.h"
-#include "match/san.h"
+#include "game/bughouse.h"
+#include "game/san.h"
 #include "platform/output.h"
 #include "position/fen.h"
 #include "position/hand.h"

@@ -1,1 +1,1 @@
-#include "match/game.h"
+#include "tournament/game.h"

@@ -1,5 +1,5 @@
 #include "driver/loop.h"
-#include "match/game.h"
+#include "tournament/game.h"
 // Not breaches: this file's static function declared again in a block, a
 // member named like another folder's function, and the same name in another
 // namespace.

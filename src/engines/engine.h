@@ -1,0 +1,95 @@
+// One xboard engine as the runner sees it: its process, its line-based
+// input and output, and the features it announced after "protover 2".
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engines/engine_settings.h"
+#include "engines/process.h"
+
+namespace quarlo::match {
+
+struct Features {
+  bool ping = false;
+  bool san = false;
+  bool usermove = false;
+  bool time = true;
+  bool sigint = true;
+  bool sigterm = true;
+  bool reuse = true;
+  bool name = false;
+  bool ics = false;
+  bool done = false;      // done=1 seen: the list is complete
+  bool waiting = false;   // done=0 seen: the engine asks for more time
+  std::string myname;
+  bool variants_given = false;
+  std::string variants;
+  bool setboard = false;
+  bool nps = false;  // it takes "nps N"
+  std::vector<OptionDecl> options;  // announced with feature option=
+};
+
+// Reads the key=value pairs of a "feature" line (values may be quoted).
+std::vector<std::pair<std::string, std::string>> parse_feature_line(const std::string& rest);
+
+// Where every line to and from an engine is written (optional).
+using LogFn = std::function<void(int engine, char direction, const std::string& text)>;
+
+class Engine {
+ public:
+  int number = 0;  // 1 to 4
+  std::vector<std::string> argv;
+  EngineSpec spec;  // the user's settings: name, options, files
+  std::string dir;
+  Child child;
+  Features features;
+  std::string name;    // what it calls itself, or its program name
+  std::string handle;  // one word, for "partner" and "name"
+  bool running = false;
+  bool closed = false;  // its output ended
+  int64_t last_output_ms = 0;
+  int64_t last_read_us = 0;  // when its last output was read
+  LogFn log;
+
+  // Copies the settings' files into its directory and starts the process
+  // (not yet the protocol).
+  bool start(std::string& error);
+  // After the features: sends the settings' options, each checked against
+  // what the engine announced, and takes the settings' name. False with a
+  // message for an option it did not announce or a value that does not fit.
+  bool apply_settings(std::string& error);
+  // Queues a line (a newline is added) and writes what the pipe takes.
+  void send(const std::string& line);
+  // Writes queued bytes; false when the engine cannot take input any more.
+  bool flush();
+  bool wants_write() const { return !outbuf_.empty(); }
+  // Reads what is there; complete lines are appended to lines. Sets closed
+  // at the end of its output.
+  void read_lines(std::vector<std::string>& lines);
+  // Answers one "feature" line (accepted/rejected) and records it.
+  void take_features(const std::string& rest);
+  // Ends the process: "quit", a grace period, then signals.
+  void stop(int64_t grace_ms);
+  // Kills at once (an engine that stopped answering).
+  void kill_now();
+  // Too much input queued that it does not read.
+  bool stuck() const { return outbuf_.size() > MAX_QUEUED; }
+
+ private:
+  static constexpr size_t MAX_QUEUED = 1 << 20;
+  static constexpr size_t MAX_LINE = 1 << 16;
+  std::string inbuf_;
+  std::string outbuf_;
+  bool skipping_ = false;  // dropping the rest of a line cut at MAX_LINE
+  // The line's first MAX_LINE bytes, with a note in the log.
+  std::string cut_line(const std::string& text);
+};
+
+// Words of a command line: blanks separate them, single or double quotes
+// group, a backslash takes the next character as it is. Nothing is
+// expanded; no shell ever sees the text.
+bool split_command(const std::string& text, std::vector<std::string>& words, std::string& error);
+
+}  // namespace quarlo::match
