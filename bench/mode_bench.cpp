@@ -4,6 +4,8 @@
 // quiet machine: these are wall-clock searches.
 #include <benchmark/benchmark.h>
 
+#include "bench_positions.h"
+
 #include "eval/ecache.h"
 #include "platform/clock.h"
 #include "platform/output.h"
@@ -19,41 +21,14 @@
 #include "search/tt.h"
 
 using namespace quarlo;
+using namespace quarlo_bench;
 
 namespace {
 
-struct BenchPosition {
-  const char* fen;
-  const char* hands;
-};
-
-// The positions of the search benchmark.
-const BenchPosition POSITIONS[5] = {
-    {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -", "holding [PN] [pb]"},
-    {"r1b2rk1/pp1nqppp/2p1pn2/3p4/2PP4/2NBPN2/PP3PPP/R2Q1RK1 w - -", "holding [P] [np]"},
-    {"r2q1rk1/ppp2ppp/2np1n2/2b1p1B1/2B1P1b1/2NP1N2/PPP2PPP/R2Q1RK1 w - -", "holding [BP] [p]"},
-    {"r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R b KQkq -", "holding [N] [PP]"},
-    {"rnb1kb1r/pp3ppp/4pn2/q1pp4/3P4/2P1PN2/PP1N1PPP/R1BQKB1R w KQkq -", "holding [Q] [r]"},
-};
-
-void engine_setup() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  output_capture_begin();
-  init_zobrist();
-  load_material_values();
-  reset_piece_values();
-  TTSize = DEFAULT_TT_SIZE;
-  allocate_tt();
-  ecache_allocate(DEFAULT_ECACHE_SIZE);
-  output_capture_end();
-}
-
 // range(0): position; range(1): 1 strong, 0 classic; range(2): centiseconds.
 void BM_ModeTimedSearch(benchmark::State& state) {
-  engine_setup();
-  const BenchPosition& p = POSITIONS[state.range(0)];
+  bench_engine_setup();
+  const BenchPosition& p = BENCH_POSITIONS[state.range(0)];
   SearchInput input;
   input.strong = static_cast<int32_t>(state.range(1));
   input.time_for_move = static_cast<int32_t>(state.range(2));
