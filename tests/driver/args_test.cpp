@@ -1,9 +1,7 @@
 // The engine's command line, run as a program: switches it knows, one it
 // does not, and a working directory it cannot use.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "support/files.h"
@@ -12,22 +10,10 @@ using namespace quarlo_test;
 
 namespace {
 
-struct Ran {
-  int status = -1;
-  std::string output;  // standard output and error together
-};
+using Ran = ShellResult;
 
 Ran quarlo(const std::string& args) {
-  const std::string command = "timeout 60 " QUARLO_BINARY " " + args + " </dev/null 2>&1";
-  Ran r;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return r;
+  return run_shell("timeout 60 " QUARLO_BINARY " " + args + " </dev/null 2>&1");
 }
 
 TEST(Arguments, VersionHelpAndAnUnknownSwitch) {

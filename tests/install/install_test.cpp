@@ -4,7 +4,6 @@
 // and uninstall takes everything away again.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -15,24 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Ran {
-  int status = -1;
-  std::string output;
-};
+using Ran = ShellResult;
 
 // A shell command with input from a file; `timeout` only catches a hang.
 Ran run(const std::string& command, const TempDir& tmp, const std::string& input = "") {
   tmp.write("input.txt", input);
-  const std::string full = "timeout 120 sh -c '" + command + "' < " + (tmp / "input.txt") + " 2>&1";
-  Ran r;
-  if (std::FILE* p = popen(full.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return r;
+  return run_shell("timeout 120 sh -c '" + command + "' < " + (tmp / "input.txt") + " 2>&1");
 }
 
 const char* const INSTALLED[] = {

@@ -9,6 +9,7 @@
 
 #include "support/session.h"
 
+using quarlo_test::next_move_line;
 using quarlo_test::Session;
 
 namespace {
@@ -30,15 +31,6 @@ int count_of(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-// The text of the next "move ..." line.
-std::string next_move(Session& s) {
-  if (!s.wait_for("\nmove ")) return "";
-  const size_t start = s.output().size() - s.rest().size();
-  if (!s.wait_for("\n")) return "";
-  const std::string& out = s.output();
-  return out.substr(start, out.find('\n', start) - start);
 }
 
 // Everything said up to the answer of a ping.
@@ -66,7 +58,7 @@ TEST(SitSession, AnOwnSitEndsWhenTheSavingPieceArrives) {
   // A knight does.
   s.send("holding [N] [PPQ]");
   ASSERT_TRUE(s.wait_for(MOVING)) << s.output();
-  EXPECT_EQ(next_move(s), "N@c1") << s.output();
+  EXPECT_EQ(next_move_line(s), "N@c1") << s.output();
   s.send("quit");
   EXPECT_EQ(s.wait_exit(), 0);
   EXPECT_EQ(count_of(s.output(), DEAD), 1) << s.output();
@@ -83,7 +75,7 @@ TEST(SitSession, APartnersSitWaitsForGoWhateverArrives) {
   EXPECT_EQ(said.find("tellics ptell"), std::string::npos) << said;
   s.send("ptell go");
   ASSERT_TRUE(s.wait_for(MOVING)) << s.output();
-  EXPECT_EQ(next_move(s), "N@c1") << s.output();
+  EXPECT_EQ(next_move_line(s), "N@c1") << s.output();
   s.send("quit");
   EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -101,7 +93,7 @@ TEST(SitSession, WithoutAPartnerItPlaysOn) {
     send_all(s, {"xboard", "new"});
     send_all(s, set_up);
     send_all(s, {"st 1", "go"});
-    EXPECT_FALSE(next_move(s).empty()) << s.output();
+    EXPECT_FALSE(next_move_line(s).empty()) << s.output();
     s.send("quit");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.output().find("sit..."), std::string::npos) << s.output();
@@ -123,7 +115,7 @@ TEST(SitSession, MoveNowEndsAnySit) {
     s.drain(200);
     const auto start = std::chrono::steady_clock::now();
     s.send("?");
-    const std::string move = next_move(s);
+    const std::string move = next_move_line(s);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << own;
     EXPECT_FALSE(move.empty()) << own << s.output();
     if (!own) {

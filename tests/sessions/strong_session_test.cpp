@@ -14,6 +14,7 @@
 #include "support/engine.h"
 #include "support/session.h"
 
+using quarlo_test::next_move_line;
 using quarlo_test::Session;
 
 namespace {
@@ -23,15 +24,6 @@ constexpr int32_t WIN = 1000000;  // the score of a mate on the move, plus its d
 
 void send_all(Session& s, const std::vector<std::string>& lines) {
   for (const std::string& l : lines) s.send(l);
-}
-
-// The text of the next "move ..." line.
-std::string next_move(Session& s) {
-  if (!s.wait_for("\nmove ")) return "";
-  const size_t start = s.output().size() - s.rest().size();
-  if (!s.wait_for("\n")) return "";
-  const std::string& out = s.output();
-  return out.substr(start, out.find('\n', start) - start);
 }
 
 // The thinking lines ("depth score time nodes line") between two offsets.
@@ -91,7 +83,7 @@ TEST(StrongMode, FindsTheMatesAtTheDepthTheyNeed) {
     Session s(STRONG);
     send_all(s, {"xboard", "new", "force", std::string("setboard ") + c.fen, c.hands, "post", "st 30", "go"});
     const size_t from = s.output().size();
-    const std::string move = next_move(s);
+    const std::string move = next_move_line(s);
     ASSERT_FALSE(move.empty()) << c.fen << s.output();
     // Only the search of this move: a background search may follow it.
     const size_t at = s.output().find("\nmove ", from);
@@ -190,7 +182,7 @@ TEST(StrongMode, PlaysOnlyLegalMovesInRandomPositionsWithHands) {
     if (!random_position(rng, &p)) continue;
     // A clock of a fifth of a second: a few centiseconds per move.
     send_all(s, {"new", "force", "setboard " + p.fen, p.hands, "time 20", "go"});
-    const std::string move = next_move(s);
+    const std::string move = next_move_line(s);
     ASSERT_FALSE(move.empty()) << p.fen << " " << p.hands << s.output();
     EXPECT_EQ(p.legal.count(move), 1u) << move << " in " << p.fen << " " << p.hands;
     ++played;
@@ -205,7 +197,7 @@ TEST(StrongMode, MovesAtOnceOnMoveNow) {
   send_all(s, {"xboard", "new", "post", "st 1000", "go"});
   ASSERT_TRUE(s.wait_for("\n 3 ")) << s.output();
   s.send("?");
-  EXPECT_FALSE(next_move(s).empty()) << s.output();
+  EXPECT_FALSE(next_move_line(s).empty()) << s.output();
   s.send("quit");
   EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -218,7 +210,7 @@ TEST(StrongMode, ThePartnersPieceValuesChooseTheCapture) {
     Session s(STRONG);
     send_all(s, {"xboard", "new", "partner Pal", "force", "setboard 6k1/5ppp/8/B3r3/8/8/4NPPP/6K1 b - - 0 1",
                  "holding [] []", request, "st 1", "go"});
-    EXPECT_EQ(next_move(s), capture) << request << s.output();
+    EXPECT_EQ(next_move_line(s), capture) << request << s.output();
     s.send("quit");
     EXPECT_EQ(s.wait_exit(), 0);
   }
@@ -236,7 +228,7 @@ TEST(StrongMode, SitsAndTellsAsTheClassicMode) {
   ASSERT_TRUE(s.wait_for(DEAD)) << s.output();
   s.send("holding [N] [PPQ]");
   ASSERT_TRUE(s.wait_for("tellics ptell Ok, I'm moving.\n")) << s.output();
-  EXPECT_EQ(next_move(s), "N@c1") << s.output();
+  EXPECT_EQ(next_move_line(s), "N@c1") << s.output();
   s.send("quit");
   EXPECT_EQ(s.wait_exit(), 0);
 }

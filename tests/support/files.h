@@ -1,9 +1,11 @@
 // Files for tests: fresh temporary directories, whole files read and written,
-// text split into lines.
+// text split into lines, shell commands run.
 #pragma once
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,5 +67,23 @@ class ScratchDir : public TempDir {
  private:
   std::filesystem::path old_;
 };
+
+// What a shell command printed (it redirects its own standard error) and
+// its exit status (-1 when it did not exit normally).
+struct ShellResult {
+  int status = -1;
+  std::string output;
+};
+inline ShellResult run_shell(const std::string& command) {
+  ShellResult r;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return r;
+}
 
 }  // namespace quarlo_test

@@ -199,4 +199,13 @@ inline SessionResult run_session(const std::string& input, const TempDir& dir, i
   return r;
 }
 
+// The text of the next "move ..." line (empty when none comes).
+inline std::string next_move_line(Session& s) {
+  if (!s.wait_for("\nmove ")) return "";
+  const size_t start = s.output().size() - s.rest().size();
+  if (!s.wait_for("\n")) return "";
+  const std::string& out = s.output();
+  return out.substr(start, out.find('\n', start) - start);
+}
+
 }  // namespace quarlo_test
