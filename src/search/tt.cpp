@@ -160,8 +160,12 @@ void qstore_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best) {
 int qprobe_tt(int32_t* score, int32_t* best) {
   ++TTProbes;
   const uint32_t s = slot();
-  if (tt_quiescent_tags[s] != tt_tag(pos.hash)) return TT_MISS;
   const TTEntry& e = tt_quiescent[s];
+  if (tt_quiescent_tags[s] != tt_tag(pos.hash)) {
+    // A node that gets past its stand-pat score stores here when it is done.
+    __builtin_prefetch(&e, 1);
+    return TT_MISS;
+  }
   if (!same_position(e)) return TT_MISS;
   ++TTHits;
   *score = from_table(e.score);
