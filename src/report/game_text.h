@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/game_record.h"
-#include "pgn/pgn.h"
+#include "pgn/pgn_reader.h"
 
 namespace quarlo::report {
 
