@@ -32,7 +32,7 @@ int usage() {
   return 2;
 }
 
-bool read_games(const std::string& path, std::vector<PgnGame>& games, std::vector<std::string>& errors) {
+bool read_pgn_file(const std::string& path, std::vector<PgnGame>& games, std::vector<std::string>& errors) {
   std::string text;
   if (!quarlo::util::read_whole_file(path, text)) {
     std::fprintf(stderr, "book-lines: cannot read %s\n", path.c_str());
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   std::vector<PgnGame> games;
   std::vector<std::string> errors;
   for (int i = first; i < argc; ++i)
-    if (!read_games(argv[i], games, errors)) return 1;
+    if (!read_pgn_file(argv[i], games, errors)) return 1;
 
   std::string out;
   if (mode == "trim") {

@@ -1,14 +1,11 @@
 #include "pgn/pgn.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 #include "game/bughouse.h"
 #include "pgn/openings.h"
 #include "pgn/pgn_comment.h"
 #include "game/san.h"
-#include "util/text.h"
 
 namespace quarlo::match {
 
@@ -35,8 +32,6 @@ std::string braced(const std::string& s) {
   return out;
 }
 
-bool is_result_token(const std::string& t) { return t == "1-0" || t == "0-1" || t == "1/2-1/2" || t == "*"; }
-
 // A partner's line in a comment: the only brace it cannot hold is "}".
 std::string tell_comment(const PartnerTell& t) {
   std::string text;
@@ -46,28 +41,6 @@ std::string tell_comment(const PartnerTell& t) {
   std::snprintf(clock, sizeof clock, "%lld.%lld", static_cast<long long>(ms / 1000),
                 static_cast<long long>(ms / 100 % 10));
   return braced(std::string("ptell ") + SEAT_NAME[t.seat] + " " + clock + ": " + text);
-}
-
-// "ptell WhiteA 117.3: text" back into a tell; false for other comments.
-bool read_tell(const std::string& comment, size_t after, PartnerTell& t) {
-  if (comment.rfind("ptell ", 0) != 0) return false;
-  const size_t sp = comment.find(' ', 6);
-  if (sp == std::string::npos) return false;
-  const std::string seat = comment.substr(6, sp - 6);
-  int which = -1;
-  for (int k = 0; k < SEATS; ++k)
-    if (seat == SEAT_NAME[k]) which = k;
-  const size_t colon = comment.find(": ", sp + 1);
-  if (which < 0 || colon == std::string::npos) return false;
-  const std::string clock = comment.substr(sp + 1, colon - sp - 1);
-  char* stop = nullptr;
-  const double secs = std::strtod(clock.c_str(), &stop);
-  if (clock.empty() || *stop || !(secs >= 0)) return false;
-  t.after = after;
-  t.seat = which;
-  t.clock_ms = static_cast<int64_t>(secs * 1000 + 0.5);
-  t.text = comment.substr(colon + 2);
-  return true;
 }
 
 }  // namespace
@@ -133,153 +106,6 @@ std::string game_pgn(const GameRecord& rec, const std::string& event) {
   put(result);
   out += line + "\n\n";
   return out;
-}
-
-std::string place_text(const TextPlace& at) {
-  return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column);
-}
-
-TextPlace PlaceFinder::at(size_t pos) {
-  for (; pos_ < pos && pos_ < text_.size(); ++pos_)
-    if (text_[pos_] == '\n') {
-      ++line_;
-      line_start_ = pos_ + 1;
-    }
-  return {line_, static_cast<int>(pos - line_start_) + 1};
-}
-
-std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>& errors) {
-  std::vector<PgnGame> games;
-  size_t i = 0;
-  const size_t n = text.size();
-  PgnGame game;
-  bool in_game = false;   // tags or moves seen
-  bool in_moves = false;  // move text seen: a tag begins the next game
-  int pending_board = -1, pending_side = 0, pending_number = 0;
-  bool have_number = false;
-  MoveRecord* last_move = nullptr;
-  PlaceFinder places(text);
-  // The first fault of a game is its only one: the rest of it is skipped.
-  auto fail = [&](size_t pos, const std::string& what) {
-    if (!game.error.empty()) return;
-    game.error = "game " + std::to_string(games.size() + 1) + ", " + place_text(places.at(pos)) + ": " + what;
-    errors.push_back(game.error);
-  };
-  auto begin_game = [&](size_t pos) {
-    if (!in_game) game.line = places.at(pos).line;
-    in_game = true;
-  };
-  auto finish = [&]() {
-    games.push_back(std::move(game));
-    game = PgnGame{};
-    in_game = false;
-    in_moves = false;
-    have_number = false;
-    last_move = nullptr;
-  };
-  while (i < n) {
-    const char c = text[i];
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-      continue;
-    }
-    if (c == '[') {
-      if (in_moves) {
-        fail(i, "move text without a result");
-        game.result_at = places.at(i);
-        finish();
-      }
-      size_t end = i + 1;
-      std::string key, value;
-      while (end < n && text[end] != ' ' && text[end] != ']' && text[end] != '\n') key += text[end++];
-      while (end < n && text[end] == ' ') ++end;
-      if (end < n && text[end] == '"') {
-        ++end;
-        while (end < n && text[end] != '"' && text[end] != '\n') {
-          if (text[end] == '\\' && end + 1 < n) ++end;
-          value += text[end++];
-        }
-        if (end < n && text[end] == '"') ++end;
-      }
-      while (end < n && text[end] != ']' && text[end] != '\n') ++end;
-      begin_game(i);
-      if (end >= n || text[end] != ']') fail(i, "unterminated tag " + key);
-      game.tags[key] = value;
-      i = end + 1;
-      continue;
-    }
-    if (c == '{') {
-      size_t end = text.find('}', i);
-      if (end == std::string::npos) {
-        begin_game(i);
-        fail(i, "unterminated comment");
-        break;
-      }
-      const std::string comment = text.substr(i + 1, end - i - 1);
-      PartnerTell tell;
-      if (!game.error.empty()) {
-        // skipped with the rest of the game
-      } else if (read_tell(comment, game.moves.size(), tell)) {
-        begin_game(i);
-        game.tells.push_back(tell);
-        last_move = nullptr;
-      } else if (last_move) {
-        // The mover's clock and score, from the first comments that give them.
-        const MoveComment mc = read_move_comment(comment);
-        if (last_move->clock_ms < 0) last_move->clock_ms = mc.clock_ms;
-        if (!last_move->eval.known) last_move->eval = mc.eval;
-      }
-      i = end + 1;
-      continue;
-    }
-    size_t end = i;
-    while (end < n && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '{' && text[end] != '[')
-      ++end;
-    const std::string token = text.substr(i, end - i);
-    begin_game(i);
-    in_moves = true;
-    const size_t token_at = i;
-    i = end;
-    last_move = nullptr;
-    if (is_result_token(token)) {
-      game.result = token;
-      game.result_at = places.at(token_at);
-      finish();
-      continue;
-    }
-    if (!game.error.empty()) continue;
-    // Move number with board: digits, then A, a, B or b, then a dot.
-    size_t d = 0;
-    while (d < token.size() && std::isdigit(static_cast<unsigned char>(token[d]))) ++d;
-    if (d > 0 && d <= 6 && d + 2 == token.size() && token.back() == '.' &&
-        (token[d] == 'A' || token[d] == 'a' || token[d] == 'B' || token[d] == 'b')) {
-      pending_number = std::atoi(token.substr(0, d).c_str());
-      pending_board = (token[d] == 'A' || token[d] == 'a') ? BOARD_A : BOARD_B;
-      pending_side = (token[d] == 'a' || token[d] == 'b') ? BLACK : WHITE;
-      have_number = true;
-      continue;
-    }
-    if (!have_number) {
-      fail(token_at, "move " + token + " without a board and number (such as 1A. or 1b.)");
-      continue;
-    }
-    MoveRecord m;
-    m.board = pending_board;
-    m.side = pending_side;
-    m.number = pending_number;
-    m.san = token;
-    m.clock_ms = -1;
-    game.moves.push_back(m);
-    game.at.push_back(places.at(token_at));
-    last_move = &game.moves.back();
-    have_number = false;
-  }
-  if (in_game) {
-    fail(n, "game text ends without a result");
-    game.result_at = places.at(n);
-    finish();
-  }
-  return games;
 }
 
 bool setup_from_tags(const PgnGame& game, Bughouse& bh, std::array<std::string, 2>& fens, std::string& error) {

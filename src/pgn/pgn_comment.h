@@ -1,7 +1,7 @@
 // The comment after a move in bughouse PGN: the mover's clock in seconds,
 // then comment commands in the lichess style:
 //   {119.562 [%eval 0.35,12]}   {[%clk 0:01:59.5] [%eval #-3]}
-// Both PGN readers read a move's comment here.
+// The PGN reader reads a move's comment here.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
-// The games a report shows, read from any bughouse PGN: the runner's own
-// records or files from elsewhere (clocks in braces with or without a space,
-// "[%clk 0:02:59.9]" clocks, free comments, partner talk, no Termination).
+// The games a report shows, read from any bughouse PGN by the tolerant
+// reading of the one PGN reader: the runner's own records or files from
+// elsewhere (clocks in braces with or without a space, "[%clk 0:02:59.9]"
+// clocks, free comments, partner talk, no Termination).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "game/game_record.h"
-#include "pgn/pgn.h"
+#include "pgn/pgn_reader.h"
 
 namespace quarlo::report {
 
@@ -27,7 +28,7 @@ struct GameText {
   std::vector<match::MoveRecord> moves;                   // clock_ms -1 when none was given
   std::vector<match::TextPlace> at;                       // where each move stands in the file
   std::vector<Note> notes;
-  std::string result;  // the token ending the move text
+  std::string result;  // the token ending the move text, "*" when there is none
   int line = 0;        // where the game starts in its file
 
   // A tag's value, or "" when the game has no such tag.
@@ -36,12 +37,12 @@ struct GameText {
   std::string closing_comment() const;
 };
 
-// Reads every game of a PGN text. A game stops at its first unreadable
-// part and is returned as far as it could be read; the error names the
-// game, the line and column and what went wrong.
-std::vector<GameText> read_games(const std::string& text, std::vector<std::string>& errors);
+// The report's view of a game the reader read.
+GameText game_text(const match::PgnGame& game);
 
-// "1A.", "1a.", "12B.", "12b." -> board, side and number.
-bool read_move_number(const std::string& token, int& board, int& side, int& number);
+// Reads every game of a PGN text, tolerantly. A game stops at its first
+// unreadable part and is returned as far as it could be read; the error
+// names the game, the line and column and what went wrong.
+std::vector<GameText> read_games(const std::string& text, std::vector<std::string>& errors);
 
 }  // namespace quarlo::report
