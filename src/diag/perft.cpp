@@ -23,6 +23,25 @@ int perft_last_depth = 4;
 Move perft_lists[MAX_PLY + 1][MAX_MOVES];
 Move speed_list[MAX_MOVES];
 
+// The last level only counts its legal moves. A move that legal_after would
+// pass without looking at the board it leaves (a drop or a piece that is not
+// pinned, the side not in check, no king move, castling or en passant) is
+// counted as it stands; the others are made and tested as everywhere else.
+inline void count_leaves(const Move* list, int n, int32_t was_in_check, const Pins& pins) {
+  for (int i = 0; i < n; ++i) {
+    const Move& m = list[i];
+    if (!was_in_check && !m.castle_flag && !m.ep_flag &&
+        (m.from_square == 0 || (!pins.pinned[m.from_square] && pos.board[m.from_square] != white_king &&
+                                pos.board[m.from_square] != black_king))) {
+      ++perft_nodes;
+      continue;
+    }
+    make(list, i);
+    if (legal_after(list, i, was_in_check, pins)) ++perft_nodes;
+    unmake(list, i);
+  }
+}
+
 // Make, unmake, the generator and the tests are inlined here (flatten): the
 // walk calls them once per move, and the calls cost as much as the bodies.
 __attribute__((flatten)) void walk(int depth, int level) {
@@ -40,6 +59,10 @@ __attribute__((flatten)) void walk(int depth, int level) {
   const int32_t was_in_check = in_check();
   Pins pins;
   if (!was_in_check) find_pins(pins);
+  if (depth == 1 && !DebugRun && !trace_st()) {
+    count_leaves(list, n, was_in_check, pins);
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     make(list, i);
     if (DebugRun) {

@@ -51,6 +51,7 @@ void make(const Move* list, int i) {
   UndoRecord& u = undo_stack[ply];
   u.saved_ep_square = pos.ep_square;
   u.saved_fifty = pos.fifty;
+  u.saved_hash = pos.hash;
   pos.ep_square = 0;
 
   const int32_t from = m.from_square;
@@ -172,6 +173,7 @@ void unmake(const Move* list, int i) {
   const UndoRecord& u = undo_stack[ply];
   pos.ep_square = u.saved_ep_square;
   pos.fifty = u.saved_fifty;
+  pos.hash = u.saved_hash;
 
   const int32_t from = m.from_square;
   const int32_t to = m.to_square;
@@ -187,7 +189,6 @@ void unmake(const Move* list, int i) {
     const int32_t code = m.promoted_piece;
     add_to_hand(code, white ? 0 : 1);
     mover_hand_value(white) += piece_values[code];
-    pos.hash ^= zobrist[code][to];
     pos.board[to] = m.captured_piece;
     pos.white_to_move ^= 1;
     return;
@@ -215,7 +216,6 @@ void unmake(const Move* list, int i) {
     pos.Material -= material_values[y] - material_values[captured];
     pos.Material_outgoing -= material_values[y];
     mover_hand_value(white) -= piece_values[y];
-    pos.hash ^= zobrist[captured][to];
     ++pos.piece_count;
   }
 
@@ -227,7 +227,6 @@ void unmake(const Move* list, int i) {
     --pos.moved[from];
     --pos.moved[to];
     pos.white_to_move ^= 1;
-    pos.hash ^= zobrist[piece][to] ^ zobrist[pawn][from];
     pos.Material -= material_values[piece] - material_values[pawn];
     pos.is_promoted[mover_slot] = 0;
   } else if (m.ep_flag && KIND[piece] == KIND_PAWN) {
@@ -236,7 +235,6 @@ void unmake(const Move* list, int i) {
     pos.Material -= material_values[piece] - material_values[taken_code];
     pos.Material_outgoing -= material_values[piece];
     mover_hand_value(white) -= piece_values[piece];
-    pos.hash ^= zobrist[piece][to] ^ zobrist[piece][from] ^ zobrist[taken_code][taken];
     ++pos.piece_count;
     pos.board[to] = empty_square;
     pos.board[from] = piece;
@@ -253,7 +251,6 @@ void unmake(const Move* list, int i) {
     --pos.moved[from];
     --pos.moved[to];
     pos.white_to_move ^= 1;
-    pos.hash ^= zobrist[piece][from] ^ zobrist[piece][to];
     if (KIND[piece] == KIND_KING) {
       if (white)
         pos.white_king_square = from;
@@ -267,7 +264,6 @@ void unmake(const Move* list, int i) {
         pos.board[h.to] = empty_square;
         pos.board[h.from] = rook;
         move_slot(h.to, h.from);
-        pos.hash ^= zobrist[rook][h.from] ^ zobrist[rook][h.to];
       }
     }
   }

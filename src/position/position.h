@@ -69,6 +69,7 @@ struct UndoRecord {
   int32_t captured_promoted;
   int32_t saved_ep_square;
   int32_t saved_fifty;
+  uint32_t saved_hash;  // the board key before the move: unmake restores it rather than undoing each change
 };
 
 namespace detail {

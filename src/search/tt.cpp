@@ -116,8 +116,8 @@ void store_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best, int32_t 
   set_main_tag(s, always_replace, pos.hash);
   e->depth = static_cast<int8_t>(depth);
   e->best = move_byte(best);
-  e->flags = side_bit() | ((static_cast<uint32_t>(threat) & 1u) << 1) |
-             (static_cast<uint32_t>(bound_kind(score, alpha, beta)) << 2);
+  e->flags = static_cast<uint8_t>(side_bit() | ((static_cast<uint32_t>(threat) & 1u) << 1) |
+                                  (static_cast<uint32_t>(bound_kind(score, alpha, beta)) << 2));
   e->hash = pos.hash;
   e->hold_hash = pos.hold_hash;
   e->score = to_table(score);
@@ -151,7 +151,7 @@ void qstore_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best) {
   tt_quiescent_tags[s] = tt_tag(pos.hash);
   TTEntry& e = tt_quiescent[s];
   e.depth = static_cast<int8_t>(move_byte(best));
-  e.flags = side_bit() | (static_cast<uint32_t>(bound_kind(score, alpha, beta)) << 1);
+  e.flags = static_cast<uint8_t>(side_bit() | (static_cast<uint32_t>(bound_kind(score, alpha, beta)) << 1));
   e.hash = pos.hash;
   e.hold_hash = pos.hold_hash;
   e.score = to_table(score);
@@ -160,8 +160,12 @@ void qstore_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best) {
 int qprobe_tt(int32_t* score, int32_t* best) {
   ++TTProbes;
   const uint32_t s = slot();
-  if (tt_quiescent_tags[s] != tt_tag(pos.hash)) return TT_MISS;
   const TTEntry& e = tt_quiescent[s];
+  if (tt_quiescent_tags[s] != tt_tag(pos.hash)) {
+    // A node that gets past its stand-pat score stores here when it is done.
+    __builtin_prefetch(&e, 1);
+    return TT_MISS;
+  }
   if (!same_position(e)) return TT_MISS;
   ++TTHits;
   *score = from_table(e.score);
@@ -178,7 +182,7 @@ void store_learned(int32_t depth, int32_t onmove, int32_t best, uint32_t key, ui
   TTEntry& e = tt_always_replace[s];
   e.depth = static_cast<int8_t>(depth);
   e.best = static_cast<uint8_t>(best);
-  e.flags = (static_cast<uint32_t>(onmove) & 1u) | (static_cast<uint32_t>(TT_EXACT) << 2);
+  e.flags = static_cast<uint8_t>((static_cast<uint32_t>(onmove) & 1u) | (static_cast<uint32_t>(TT_EXACT) << 2));
   e.hash = key;
   e.hold_hash = hold_key;
   e.score = score;

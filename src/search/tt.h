@@ -19,14 +19,17 @@ constexpr int32_t TT_NO_MOVE = 255;
 // Scores beyond these bounds are mate scores, kept relative to the node.
 constexpr int32_t MATE_BOUND = 999500;
 
-struct TTEntry {
-  int8_t depth;    // remaining depth; the quiescence table keeps its move here
-  uint8_t best;    // move index in the node's generated list, 255 none
-  uint32_t flags;  // bit 0 onmove (1 Black); main: bit 1 threat, bits 2-3 type; q: bits 1-2 type
+// Sixteen bytes, so that an entry of a table (which starts on a page) never
+// straddles two cache lines: a probe that reads one touches one line.
+struct alignas(16) TTEntry {
+  int8_t depth;   // remaining depth; the quiescence table keeps its move here
+  uint8_t best;   // move index in the node's generated list, 255 none
+  uint8_t flags;  // bit 0 onmove (1 Black); main: bit 1 threat, bits 2-3 type; q: bits 1-2 type
   uint32_t hash;
   uint32_t hold_hash;
   int32_t score;
 };
+static_assert(sizeof(TTEntry) == 16);
 
 extern int32_t TTSize;
 extern TTEntry* tt_depth_preferred;
