@@ -183,10 +183,6 @@ int32_t count_attackers(int32_t square, int32_t side) {
 }
 
 namespace {
-// Whether the side to move of the next node is in check, when its parent
-// already knows (-1: the node finds out itself).
-int32_t next_in_check = -1;
-
 // Start fetching what a child of this depth reads first, as soon as its key
 // is known: the main tables for a full-width node, else the quiescence entry
 // and the evaluation cache.
@@ -208,9 +204,8 @@ inline int32_t child_probe_depth(int32_t new_depth, int32_t gives_check) {
 
 // The move machinery, ordering and tables are inlined here (flatten), as in
 // the perft walk: a node calls them once per move.
-__attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
-  const int32_t known_in_check = next_in_check;
-  next_in_check = -1;
+__attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null,
+                                        int32_t known_in_check) {
   if (DebugRun) out(" search (alpha=%d,beta=%d,depth=%d,is_null=%d)\n{\n", alpha, beta, depth, is_null);
   if (time_check()) return leave(0, " search_ln436 timeexit return(%d)}\n");
 
@@ -224,7 +219,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
 
   if (is_draw()) return leave(0, " search_ln442 is_draw return(%d)}\n");
 
-  const int32_t in_chk = known_in_check >= 0 ? known_in_check : in_check();
+  const int32_t in_chk = known_in_check != IN_CHECK_UNKNOWN ? known_in_check : in_check();
   if (in_chk && ply < 41 && ply < 2 * i_depth) {
     ++depth;
     ++CheckExtensions;
@@ -271,8 +266,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
     // The line below reads this entry in its repetition test.
     key_history[game_ply + ply - 1] = pos.hash;
     // Passing cannot give check: the opponent's king was safe here.
-    next_in_check = 0;
-    const int32_t score = -search(-beta, -beta + 1, depth > 3 ? depth - 3 : depth - 2, 1);
+    const int32_t score = -search(-beta, -beta + 1, depth > 3 ? depth - 3 : depth - 2, 1, 0);
     pos.hash ^= NULL_MOVE_KEY;
     pos.fifty = saved_fifty;
     --ply;
@@ -364,18 +358,15 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
       ++nodes;
       int32_t score;
       const bool was_first = first;
-      next_in_check = gives_check;
       if (first) {
-        score = -search(-beta, -alpha, new_depth, 0);
+        score = -search(-beta, -alpha, new_depth, 0, gives_check);
       } else {
-        score = -search(-alpha - 1, -alpha, new_depth, 0);
+        score = -search(-alpha - 1, -alpha, new_depth, 0, gives_check);
         if (score > best_score && !time_exit && score != -KING_CAPTURE_SCORE) {
           best_score = score;
-          next_in_check = gives_check;
-          if (alpha < score && score < beta) score = -search(-beta, -score, new_depth, 0);
+          if (alpha < score && score < beta) score = -search(-beta, -score, new_depth, 0, gives_check);
         }
       }
-      next_in_check = -1;
       first = false;
       searched_any = true;
       if (score > best_score) best_score = score;
