@@ -127,7 +127,6 @@ void cmd_exit(const char*) {
   if (analyze_on) {
     analyze_on = 0;
     background_search = 0;
-    search_input.time_for_move = 0;
     return;
   }
   quit_requested = true;

@@ -84,8 +84,7 @@ bool run_position(const char* line, int32_t centis) {
   start_game_record();
   print_board(WHITE_VIEW);
   // The poll answers under the driver's modes as they are now.
-  search_input = driver_search_input();
-  if (poll_input()) {
+  if (poll_input(driver_search_input())) {
     char rest[LINE_KEEP + 1];
     read_line(rest);
   }

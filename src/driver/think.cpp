@@ -55,8 +55,6 @@ SearchInput driver_search_input() {
   in.razor_drops = razor_drops;
   in.prune_hanging_drops = prune_hanging_drops;
   in.strong = strong_mode;
-  // Until think sets it, the budget stays what the last search had.
-  in.time_for_move = search_input.time_for_move;
   return in;
 }
 

@@ -178,9 +178,10 @@ bool search_within(const SearchInput& input, Move* best, int32_t* score) {
 }
 
 bool search_to_depth(int32_t depth, const SearchInput& input, Move* best, int32_t* score) {
-  begin_search(input);
+  SearchInput unbounded = input;
+  unbounded.time_for_move = BACKGROUND_BUDGET;
+  begin_search(unbounded);
   search_start_time = wall_now();
-  search_input.time_for_move = BACKGROUND_BUDGET;
   fixed_depth_run = true;
   if (depth > MAX_ITERATION) depth = MAX_ITERATION;
   bool has_move;
