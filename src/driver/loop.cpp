@@ -155,9 +155,9 @@ void play_engine_move(const Move& m) {
     played = true;
     ply = 1;  // the repetition test counts the move just made as the root's
     if (is_draw())
-      game_state = repetition_draw;
+      set_game_state(repetition_draw);
     else if (pos.fifty > 100)
-      game_state = fifty_move_draw;
+      set_game_state(fifty_move_draw);
     ply = 0;
   }
   print_statistics_block(search_clock_end - search_clock_start);

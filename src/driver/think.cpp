@@ -119,7 +119,7 @@ Move think() {
   }
 
   const bool mated_next = s == -MATE_WITH_THIS_MOVE;
-  if (!background_search && s == MATE_WITH_THIS_MOVE) game_state = mate_by_side_to_move();
+  if (!background_search && s == MATE_WITH_THIS_MOVE) set_game_state(mate_by_side_to_move());
 
   // While pondering, the score is the opponent's: his troubles are no
   // reason for the engine to sit.
@@ -135,7 +135,7 @@ Move think() {
   if (own_position && s < -MATED_SOON && (partner_dead || partner_known)) {
     if (partner_dead) {
       // Both boards are lost: the game ends here.
-      if (!background_search && mated_next) game_state = mate_of_side_to_move();
+      if (!background_search && mated_next) set_game_state(mate_of_side_to_move());
       sit("tellics kibitz Both players dead...resigning...\ntellics resign\n");
     } else {
       sit("tellics ptell I'll have to sit...(dead)\n");
@@ -161,7 +161,7 @@ Move think_move_now() {
   Move best;
   int32_t s;
   if (!search_to_depth(MOVE_NOW_DEPTH, driver_search_input(), &best, &s)) return Move{};
-  if (s == MATE_WITH_THIS_MOVE) game_state = mate_by_side_to_move();
+  if (s == MATE_WITH_THIS_MOVE) set_game_state(mate_by_side_to_move());
   return best;
 }
 

@@ -51,7 +51,7 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
 
   if (is_draw()) {
     pv_length[1] = 0;
-    game_state = repetition_draw;
+    set_game_state(repetition_draw);
     root_score = 0;
     if (DebugRun) out("\n[search_root End draw}");
     return Move{};
@@ -151,17 +151,11 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
 
   if (!any_legal) {
     if (!search_input.background_search) {
-      const int32_t chk = in_check();
-      if (pos.white_to_move && chk)
-        game_state = black_mates;
-      else if (!pos.white_to_move && chk)
-        game_state = white_mates;
-      else
-        game_state = stalemate_draw;
+      set_game_state(in_check() ? mate_of_side_to_move() : stalemate_draw);
     }
   } else if (!search_input.background_search && pos.fifty > 100) {
     pv_length[1] = 0;
-    game_state = fifty_move_draw;
+    set_game_state(fifty_move_draw);
     root_score = 0;
     if (DebugRun) out("\n[search_root draw_by_fifty return dummy]}\n");
     return Move{};

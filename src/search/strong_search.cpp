@@ -509,7 +509,7 @@ bool collect_root_moves(bool* game_over_by_rule) {
   ply = 1;
   if (is_draw()) {
     pv_length[1] = 0;
-    game_state = repetition_draw;
+    set_game_state(repetition_draw);
     *game_over_by_rule = true;
     return false;
   }
@@ -525,13 +525,13 @@ bool collect_root_moves(bool* game_over_by_rule) {
   if (root_count == 0) {
     if (!background) {
       const int32_t chk = in_check();
-      game_state = chk ? mate_of_side_to_move() : stalemate_draw;
+      set_game_state(chk ? mate_of_side_to_move() : stalemate_draw);
     }
     return false;
   }
   if (!background && pos.fifty > 100) {
     pv_length[1] = 0;
-    game_state = fifty_move_draw;
+    set_game_state(fifty_move_draw);
     *game_over_by_rule = true;
     return false;
   }
