@@ -75,7 +75,9 @@ void cmd_help(const char*) {
   out("\n%s\n\n", RULE);
 }
 
-void cmd_nodes(const char*) { out("Number of nodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes), qnode_share()); }
+void cmd_nodes(const char*) {
+  out("Number of nodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(search_counters.nodes), qnode_share());
+}
 
 void cmd_nps(const char*) { print_nps(search_clock_end - search_clock_start); }
 

@@ -320,7 +320,7 @@ void startup() {
   pos.hold_hash = HOLD_HASH_START;
   ECacheProbes = 0;
   ECacheHits = 0;
-  TTProbes = TTHits = TTStores = 0;
+  search_counters.TTProbes = search_counters.TTHits = search_counters.TTStores = 0;
   learn_hash = 0;
   ply = 0;
   keep_tables = 0;

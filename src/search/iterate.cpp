@@ -36,7 +36,7 @@ constexpr int32_t LOSING_SCORE = -900000;
 void reset_counters() {
   reset_search_counters();
   ECacheProbes = ECacheHits = 0;
-  TTProbes = TTHits = TTStores = 0;
+  search_counters.TTProbes = search_counters.TTHits = search_counters.TTStores = 0;
   ply = 0;
 }
 

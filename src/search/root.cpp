@@ -60,7 +60,7 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
   pv_length[1] = 1;
   if (in_check()) {
     ++depth;
-    ++CheckExtensions;
+    ++search_counters.CheckExtensions;
   }
 
   Move* list = ply_moves[1];
@@ -82,7 +82,7 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
       unmake(list, i);
       continue;
     }
-    ++nodes;
+    ++search_counters.nodes;
     const bool first_legal = !any_legal;
     any_legal = true;
     if (clock_out_at_root_move > 0 && --clock_out_at_root_move == 0) time_exit = 1;

@@ -26,18 +26,7 @@ Move pv[MAX_PLY][MAX_PLY];
 int32_t pv_length[MAX_PLY];
 int32_t time_exit = 0;
 
-int64_t nodes = 0;
-int64_t qnodes = 0;
-int32_t NTries = 0;
-int32_t NCuts = 0;
-int32_t TExt = 0;
-int32_t CheckExtensions = 0;
-int32_t RazorDrops = 0;
-int32_t RazorMaterial = 0;
-int32_t cutoffs = 0;
-int32_t first_cutoffs = 0;
-int32_t DeltaTries = 0;
-int32_t DeltaCuts = 0;
+SearchCounters search_counters;
 
 SearchInput search_input;
 
@@ -106,13 +95,14 @@ bool move_gives_check(const Move& m) {
 }
 
 void reset_search_counters() {
-  nodes = qnodes = 0;
-  NTries = NCuts = TExt = CheckExtensions = RazorDrops = RazorMaterial = 0;
-  cutoffs = first_cutoffs = DeltaTries = DeltaCuts = 0;
+  SearchCounters& c = search_counters;
+  c.nodes = c.qnodes = 0;
+  c.NTries = c.NCuts = c.TExt = c.CheckExtensions = c.RazorDrops = c.RazorMaterial = 0;
+  c.cutoffs = c.first_cutoffs = c.DeltaTries = c.DeltaCuts = 0;
 }
 
 int32_t time_check() {
-  if ((nodes & 4095) != 0 || fixed_depth_run) return 0;
+  if ((search_counters.nodes & 4095) != 0 || fixed_depth_run) return 0;
   bool stop;
   // Input stops a background search always; the engine's own search only
   // while the partner is not waiting on it.
@@ -222,7 +212,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
   const int32_t in_chk = known_in_check != IN_CHECK_UNKNOWN ? known_in_check : in_check();
   if (in_chk && ply < 41 && ply < 2 * i_depth) {
     ++depth;
-    ++CheckExtensions;
+    ++search_counters.CheckExtensions;
     extensions = 1;
   }
 
@@ -273,9 +263,9 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
     pos.ep_square = saved_ep;
     pos.white_to_move ^= 1;
     if (time_exit) return leave(0, " search_ln492 timeexit return(%d)}\n");
-    ++NTries;
+    ++search_counters.NTries;
     if (score >= beta) {
-      ++NCuts;
+      ++search_counters.NCuts;
       store_tt(score, alpha, beta, TT_NO_MOVE, 0, depth);
       if (DebugRun) out(" search_ln498 score(%d)>=beta(%d) return(%d)}\n", score, beta, score);
       return score;
@@ -285,7 +275,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
 
   if (threat) {
     ++depth;
-    ++TExt;
+    ++search_counters.TExt;
     ++extensions;
   }
 
@@ -337,7 +327,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
       if (m.from_square == 0) {
         if (depth > 1 && !in_chk && searching_pv == 0 && search_input.razor_drops && !gives_check) {
           ext = -1;
-          ++RazorDrops;
+          ++search_counters.RazorDrops;
         } else if (depth == 1 && !in_chk && search_input.prune_hanging_drops) {
           const int32_t w = count_attackers(m.to_square, 1);
           const int32_t b = count_attackers(m.to_square, 0);
@@ -348,14 +338,14 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
       if (!skip && futile && !gives_check) skip = true;
       ++legal;
       if (skip) {
-        ++RazorMaterial;
+        ++search_counters.RazorMaterial;
         unmake(list, i);
         continue;
       }
       const int32_t new_depth = depth - 1 + ext;
       const int32_t probe_depth = child_probe_depth(new_depth, gives_check);
       if (futile || (probe_depth > 0) != (depth - 1 > 0)) prefetch_child(probe_depth);
-      ++nodes;
+      ++search_counters.nodes;
       int32_t score;
       const bool was_first = first;
       if (first) {
@@ -376,8 +366,8 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
         if (score >= beta) {
           history_table[m.from_square][m.to_square] += static_cast<uint32_t>(depth * depth);
           if (m.captured_piece == empty_square) update_killers(m, ply);
-          if (was_first) ++first_cutoffs;
-          ++cutoffs;
+          if (was_first) ++search_counters.first_cutoffs;
+          ++search_counters.cutoffs;
           store_tt(score, alpha_entry, beta, i, threat, depth);
           return leave(score, " search_ln666 score return(%d)}\n");
         }

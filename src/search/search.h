@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "position/position.h"
+#include "search/counters.h"
 #include "search/search_input.h"
 
 namespace quarlo {
@@ -20,20 +21,6 @@ constexpr int32_t SEARCH_PLY_LIMIT = MAX_PLY - 1;
 extern Move pv[MAX_PLY][MAX_PLY];
 extern int32_t pv_length[MAX_PLY];
 extern int32_t time_exit;
-
-// Search counters: reset when a search starts, printed by the statistics.
-extern int64_t nodes;
-extern int64_t qnodes;
-extern int32_t NTries;
-extern int32_t NCuts;
-extern int32_t TExt;
-extern int32_t CheckExtensions;
-extern int32_t RazorDrops;
-extern int32_t RazorMaterial;
-extern int32_t cutoffs;
-extern int32_t first_cutoffs;
-extern int32_t DeltaTries;
-extern int32_t DeltaCuts;
 
 // One move list and one score list per ply, kept off the call stack.
 extern Move ply_moves[MAX_PLY][MAX_MOVES];
@@ -54,6 +41,5 @@ int32_t time_check();
 bool move_gives_check(const Move& m);
 // pv[at][at..] = move followed by the line of the next ply.
 void update_pv(int at, const Move& move);
-void reset_search_counters();
 
 }  // namespace quarlo

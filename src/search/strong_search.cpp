@@ -218,7 +218,7 @@ int add_checking_drops(Move* list, int count) {
 
 bool time_up() {
   if (time_exit) return true;
-  if ((nodes & CHECK_EVERY) != 0 || fixed_depth_run) return false;
+  if ((search_counters.nodes & CHECK_EVERY) != 0 || fixed_depth_run) return false;
   // Input stops a background search always; the engine's own search only
   // while the partner is not waiting on it.
   if (poll_input() && (!search_input.partner_sitting || background)) stop_requested = true;
@@ -279,8 +279,8 @@ void history_update(const Move& m, int32_t bonus) {
 
 int32_t qsearch_strong(int32_t alpha, int32_t beta, int32_t qply, int32_t in_chk) {
   pv_length[ply] = ply;
-  ++nodes;
-  ++qnodes;
+  ++search_counters.nodes;
+  ++search_counters.qnodes;
   if (time_up()) return 0;
   if (ply >= SEARCH_PLY_LIMIT) return evaluate();
 
@@ -344,7 +344,7 @@ int32_t pvs(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk, bool nul
 
   if (in_chk && ply <= 2 * i_depth) ++depth;
   if (depth <= 0) return qsearch_strong(alpha, beta, 0, in_chk);
-  ++nodes;
+  ++search_counters.nodes;
 
   const uint64_t key = strong_key();
   uint32_t tt_move = 0;
@@ -465,7 +465,7 @@ int32_t root_search(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) 
   for (int i = 0; i < root_count; ++i) {
     const Move& m = root_moves[i];
     do_move(root_moves, i);
-    ++nodes;
+    ++search_counters.nodes;
     const int32_t gives = move_gives_check(m) ? 1 : 0;
     int32_t s;
     if (i == 0) {

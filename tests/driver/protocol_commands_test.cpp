@@ -133,15 +133,15 @@ TEST_F(Commands, LicenceTexts) {
 }
 
 TEST_F(Commands, NodesAndNpsOfTheLastSearch) {
-  nodes = 3000000000LL;  // past 32 bits, as a long analysis gets
-  qnodes = 1500000000LL;
+  search_counters.nodes = 3000000000LL;  // past 32 bits, as a long analysis gets
+  search_counters.qnodes = 1500000000LL;
   EXPECT_EQ(say("nodes"), "Number of nodes: 3000000000 (50.00% qnodes)\n");
   search_clock_start = 1000;
   search_clock_end = 2500;
   EXPECT_EQ(say("nps"), "NPS: 2000000000\n");
   search_clock_end = 1000;
   EXPECT_EQ(say("nps"), "NPS: N/A\n");
-  nodes = qnodes = 0;
+  search_counters.nodes = search_counters.qnodes = 0;
   EXPECT_EQ(say("nodes"), "Number of nodes: 0 (0.00% qnodes)\n");
 }
 

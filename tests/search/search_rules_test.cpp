@@ -56,16 +56,16 @@ TEST(SearchNode, ASingleLegalMoveMarksAThreat) {
 TEST(SearchNode, NullMoveOnlyWhenAllowed) {
   prepare("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - -", 2);
   search(-50, 50, 1, 0);
-  EXPECT_EQ(NTries, 1);
+  EXPECT_EQ(search_counters.NTries, 1);
   reset_search_counters();
   clear_tt();
   search(-50, 50, 1, 1);  // below a null move
-  EXPECT_EQ(NTries, 0);
+  EXPECT_EQ(search_counters.NTries, 0);
   reset_search_counters();
   clear_tt();
   prepare("4k3/8/8/8/8/8/8/r3K3 w - -", 2);  // in check: extended to depth 1
   search(-50, 50, 0, 0);
-  EXPECT_EQ(NTries, 0);
+  EXPECT_EQ(search_counters.NTries, 0);
   done();
 }
 
@@ -73,7 +73,7 @@ TEST(SearchNode, FiftyMovesMakeANodeWithMovesADraw) {
   prepare("4k3/8/8/8/8/8/8/R3K3 w - -", 2);
   pos.fifty = 101;
   EXPECT_EQ(search(-INF, INF, 2, 0), 0);
-  EXPECT_GT(nodes, 0);  // its moves were searched first
+  EXPECT_GT(search_counters.nodes, 0);  // its moves were searched first
   done();
 }
 
@@ -82,7 +82,7 @@ class TimeTest : public ::testing::Test {
   void SetUp() override {
     search_position("4k3/8/8/8/8/8/8/4K3 w - -", "holding [] []");
     search_input.xboard_on = 1;
-    nodes = 4096;
+    search_counters.nodes = 4096;
     time_exit = 0;
     search_input.time_for_move = BACKGROUND_BUDGET;
     search_start_time = wall_now();
@@ -111,7 +111,7 @@ TEST_F(TimeTest, QuestionMarkStopsFromTheSecondIteration) {
 TEST_F(TimeTest, OnlyEvery4096Nodes) {
   input_use_text("?\n");
   i_depth = 3;
-  nodes = 4097;
+  search_counters.nodes = 4097;
   EXPECT_EQ(time_check(), 0);
   EXPECT_EQ(input_peek(), '?');
 }
