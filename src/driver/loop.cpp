@@ -212,7 +212,7 @@ void engine_turn(bool after_own_sit = false) {
   const Move m = timed_think();
   if (sit_mode) {
     // It decided to sit, unless "?" came while it thought.
-    if (move_now_requested) move_now(m);
+    if (search_flags.move_now_requested) move_now(m);
     return;
   }
   if (after_own_sit && !is_null_move(m)) out("tellics ptell Ok, I'm moving.\n");
@@ -230,7 +230,7 @@ void background_turn() {
   const Move m = think();
   background_search = 0;
   ply = 0;
-  if (move_now_requested && sit_mode && !analyze_on && on_move()) {
+  if (search_flags.move_now_requested && sit_mode && !analyze_on && on_move()) {
     search_clock_start = clock_start;
     search_clock_end = cpu_millis();
     move_now(m);

@@ -76,7 +76,7 @@ int32_t move_budget() {
 Move think() {
   SearchInput input = driver_search_input();
   begin_search(input);
-  move_now_requested = 0;
+  search_flags.move_now_requested = 0;
   if (poll_input() && (analyze_on || background_search)) return Move{};
   search_start_time = wall_now();
   const int32_t budget = move_budget();
@@ -115,7 +115,7 @@ Move think() {
   int32_t s;
   if (!search_within(input, &best, &s)) {
     // "?" while it sits on move: the loop plays what the search has.
-    return background_search && move_now_requested ? best : Move{};
+    return background_search && search_flags.move_now_requested ? best : Move{};
   }
 
   const bool mated_next = s == -MATE_WITH_THIS_MOVE;

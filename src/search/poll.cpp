@@ -5,18 +5,16 @@
 
 namespace quarlo {
 
-int32_t move_now_requested = 0;
-
 int32_t poll_input(const SearchInput& input) {
   // At the console the search is never interrupted.
   if (!input.xboard_on) return 0;
   // A background search asked to move now stops, whatever follows the "?".
-  if (input.background_search && move_now_requested) return 1;
+  if (input.background_search && search_flags.move_now_requested) return 1;
   if (!input_waiting()) return 0;
   const int c = input_peek();
   if (c == '?') {
     input_get();
-    move_now_requested = 1;
+    search_flags.move_now_requested = 1;
     return 1;
   }
   if (c == '.') {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "search/search_input.h"
+#include "search/search_state.h"
 
 namespace quarlo {
 
@@ -11,9 +12,5 @@ namespace quarlo {
 // the input of the search under way.
 int32_t poll_input(const SearchInput& input);
 int32_t poll_input();
-
-// Set when "?" has been read since think started: the engine was asked to
-// move now.
-extern int32_t move_now_requested;
 
 }  // namespace quarlo

@@ -24,9 +24,9 @@ namespace quarlo {
 
 Move pv[MAX_PLY][MAX_PLY];
 int32_t pv_length[MAX_PLY];
-int32_t time_exit = 0;
 
 SearchCounters search_counters;
+SearchFlags search_flags;
 
 SearchInput search_input;
 
@@ -102,7 +102,7 @@ void reset_search_counters() {
 }
 
 int32_t time_check() {
-  if ((search_counters.nodes & 4095) != 0 || fixed_depth_run) return 0;
+  if ((search_counters.nodes & 4095) != 0 || search_flags.fixed_depth_run) return 0;
   bool stop;
   // Input stops a background search always; the engine's own search only
   // while the partner is not waiting on it.
@@ -111,7 +111,7 @@ int32_t time_check() {
   else
     stop = centis_since(search_start_time) >= search_input.time_for_move;
   if (stop && i_depth > 1) {
-    time_exit = 1;
+    search_flags.time_exit = 1;
     return 1;
   }
   return 0;
@@ -262,7 +262,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
     --ply;
     pos.ep_square = saved_ep;
     pos.white_to_move ^= 1;
-    if (time_exit) return leave(0, " search_ln492 timeexit return(%d)}\n");
+    if (search_flags.time_exit) return leave(0, " search_ln492 timeexit return(%d)}\n");
     ++search_counters.NTries;
     if (score >= beta) {
       ++search_counters.NCuts;
@@ -352,7 +352,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
         score = -search(-beta, -alpha, new_depth, 0, gives_check);
       } else {
         score = -search(-alpha - 1, -alpha, new_depth, 0, gives_check);
-        if (score > best_score && !time_exit && score != -KING_CAPTURE_SCORE) {
+        if (score > best_score && !search_flags.time_exit && score != -KING_CAPTURE_SCORE) {
           best_score = score;
           if (alpha < score && score < beta) score = -search(-beta, -score, new_depth, 0, gives_check);
         }
@@ -361,7 +361,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
       searched_any = true;
       if (score > best_score) best_score = score;
       unmake(list, i);
-      if (time_exit) return leave(0, " search_ln618 timeexit return(%d)}\n");
+      if (search_flags.time_exit) return leave(0, " search_ln618 timeexit return(%d)}\n");
       if (score > alpha) {
         if (score >= beta) {
           history_table[m.from_square][m.to_square] += static_cast<uint32_t>(depth * depth);

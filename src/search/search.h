@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "position/position.h"
-#include "search/counters.h"
+#include "search/search_state.h"
 #include "search/search_input.h"
 
 namespace quarlo {
@@ -20,7 +20,6 @@ constexpr int32_t SEARCH_PLY_LIMIT = MAX_PLY - 1;
 
 extern Move pv[MAX_PLY][MAX_PLY];
 extern int32_t pv_length[MAX_PLY];
-extern int32_t time_exit;
 
 // One move list and one score list per ply, kept off the call stack.
 extern Move ply_moves[MAX_PLY][MAX_MOVES];

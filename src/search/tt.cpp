@@ -6,7 +6,7 @@
 #include "platform/memory.h"
 #include "platform/output.h"
 #include "position/position.h"
-#include "search/counters.h"
+#include "search/search_state.h"
 #include "search/search_input.h"
 
 namespace quarlo {

@@ -27,7 +27,7 @@ class Think : public ::testing::Test {
     partner_sitting = partner_dead = partner_known = 0;
     sit_mode = 0;
     force_on = 0;
-    clock_out_at_root_move = 0;
+    search_flags.clock_out_at_root_move = 0;
     input_use_text("");
   }
   Move run(std::string* text = nullptr) {
@@ -249,16 +249,16 @@ TEST_F(Think, AClockOutBeforeAnyAcceptedIterationStillPlaysAMove) {
     const std::string expected = c.move ? c.move : first;
     ASSERT_NE(first, "e3f4");  // the two cases must differ
     force_on = 1;
-    clock_out_at_root_move = c.clock_out_at;
+    search_flags.clock_out_at_root_move = c.clock_out_at;
     input_use_text("xboard\neasy\nlevel 0 0:01 0\ntime 100\notim 100\ngo\n");
     output_capture_begin();
     run_command_loop();
     const std::string text = output_capture_end();
     quit_requested = false;
     const std::string label = "clock out at root move " + std::to_string(c.clock_out_at);
-    EXPECT_EQ(clock_out_at_root_move, 0) << label;
+    EXPECT_EQ(search_flags.clock_out_at_root_move, 0) << label;
     EXPECT_EQ(i_depth, 1) << label;  // it stopped in the first iteration
-    EXPECT_EQ(first_move_aborted, 1) << label;
+    EXPECT_EQ(search_flags.first_move_aborted, 1) << label;
     const size_t stats = text.find("\nNodes: ");
     const size_t move = text.find("\nmove " + expected + "\n");
     EXPECT_NE(stats, std::string::npos) << label << text;
@@ -269,9 +269,9 @@ TEST_F(Think, AClockOutBeforeAnyAcceptedIterationStillPlaysAMove) {
   // Pondering gives no move to play, whatever stopped it.
   search_position(WINS_A_QUEEN, "holding [] []");
   background_search = 1;
-  clock_out_at_root_move = 1;
+  search_flags.clock_out_at_root_move = 1;
   EXPECT_TRUE(is_null_move(run()));
-  EXPECT_EQ(first_move_aborted, 1);
+  EXPECT_EQ(search_flags.first_move_aborted, 1);
 }
 
 TEST_F(Think, ABackgroundSearchWithInputWaitingEndsAtOnce) {

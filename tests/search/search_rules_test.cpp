@@ -20,11 +20,11 @@ void prepare(const char* fen, int32_t at_ply) {
   std::memset(pv, 0, sizeof pv);
   i_depth = 2;
   ply = at_ply;
-  fixed_depth_run = true;
+  search_flags.fixed_depth_run = true;
 }
 
 void done() {
-  fixed_depth_run = false;
+  search_flags.fixed_depth_run = false;
   ply = 0;
 }
 
@@ -83,7 +83,7 @@ class TimeTest : public ::testing::Test {
     search_position("4k3/8/8/8/8/8/8/4K3 w - -", "holding [] []");
     search_input.xboard_on = 1;
     search_counters.nodes = 4096;
-    time_exit = 0;
+    search_flags.time_exit = 0;
     search_input.time_for_move = BACKGROUND_BUDGET;
     search_start_time = wall_now();
   }
@@ -91,7 +91,7 @@ class TimeTest : public ::testing::Test {
     search_input.xboard_on = 0;
     search_input.background_search = 0;
     search_input.partner_sitting = 0;
-    time_exit = 0;
+    search_flags.time_exit = 0;
     input_use_text("");
   }
 };
@@ -100,11 +100,11 @@ TEST_F(TimeTest, QuestionMarkStopsFromTheSecondIteration) {
   input_use_text("?\n?\n");
   i_depth = 1;
   EXPECT_EQ(time_check(), 0);  // taken, without effect
-  EXPECT_EQ(time_exit, 0);
+  EXPECT_EQ(search_flags.time_exit, 0);
   i_depth = 2;
   EXPECT_EQ(input_get(), '\n');
   EXPECT_EQ(time_check(), 1);
-  EXPECT_EQ(time_exit, 1);
+  EXPECT_EQ(search_flags.time_exit, 1);
   EXPECT_EQ(input_peek(), '\n');  // the rest of the line is the loop's
 }
 

@@ -211,22 +211,22 @@ TEST(PlyLimit, DeepNodesStayInsideTheTables) {
   i_depth = 40;  // deep quiescence and check extensions allowed
   for (int32_t start : {SEARCH_PLY_LIMIT - 3, SEARCH_PLY_LIMIT - 1, SEARCH_PLY_LIMIT}) {
     ply = start;
-    fixed_depth_run = true;
+    search_flags.fixed_depth_run = true;
     const uint32_t before = pos.hash;
     search(-INF, INF, 6, 0);
     loudnesses = 1;
     qsearch(-INF, INF, 120);
     loudnesses = 0;
-    fixed_depth_run = false;
+    search_flags.fixed_depth_run = false;
     EXPECT_EQ(ply, start);
     EXPECT_EQ(pos.hash, before);
   }
   ply = 0;
   // At the limit a node is scored as it stands.
   ply = SEARCH_PLY_LIMIT;
-  fixed_depth_run = true;
+  search_flags.fixed_depth_run = true;
   EXPECT_EQ(search(-INF, INF, 5, 0), eval());
-  fixed_depth_run = false;
+  search_flags.fixed_depth_run = false;
   ply = 0;
 }
 
