@@ -10,7 +10,7 @@
 
 namespace quarlo {
 
-void cmd_diagram(const char*) { diagram_on ^= 1; }
+void cmd_diagram(const char*) { modes.diagram_on ^= 1; }
 void cmd_perft(const char* line) {
   if (!kings_in_place()) {
     report_illegal_position();

@@ -247,10 +247,10 @@ void handle_ptell(const char* line) {
   } else if (starts(text, "coming")) {
     coming(line);
   } else if (starts(text, "sit")) {
-    sit_mode = SIT_PARTNER;
+    modes.sit_mode = SIT_PARTNER;
     out("tellics ptell Ok, I sit next move. Tell me when to go.\n");
   } else if (starts(text, "go") || starts(text, "move")) {
-    sit_mode = SIT_NONE;
+    modes.sit_mode = SIT_NONE;
     out("tellics ptell Ok, I'm moving.\n");
   } else if (starts(text, "abort")) {
     out("tellics ptell Requesting abort...\n");
@@ -269,12 +269,12 @@ void handle_ptell(const char* line) {
   } else if (starts(text, "i'll have to sit...(dead)") || starts(text, "dead")) {
     partner_sitting = 1;
     partner_dead = 1;
-    sit_mode = SIT_NONE;
+    modes.sit_mode = SIT_NONE;
   } else if (starts(text, "i'll have to sit...(piece)") ||
              starts(text, "i'll have to sit...(lose piece that mates you)")) {
     // The second form is what this engine itself sends when it must sit.
     partner_sitting = 1;
-    sit_mode = SIT_NONE;
+    modes.sit_mode = SIT_NONE;
   } else if (starts(text, "ok, i'm moving")) {
     // The partner plays again: it is neither waiting nor lost any more.
     partner_sitting = 0;

@@ -45,10 +45,10 @@ void announce_book_move(const Move& book) {
 
 SearchInput driver_search_input() {
   SearchInput in;
-  in.xboard_on = xboard_on;
-  in.post_on = post_on;
-  in.background_search = background_search;
-  in.analyze_on = analyze_on;
+  in.xboard_on = modes.xboard_on;
+  in.post_on = modes.post_on;
+  in.background_search = modes.background_search;
+  in.analyze_on = modes.analyze_on;
   in.partner_sitting = partner_sitting;
   in.partner_dead = partner_dead;
   in.razor_material = razor_material;
@@ -59,7 +59,7 @@ SearchInput driver_search_input() {
 }
 
 int32_t move_budget() {
-  if (background_search) return BACKGROUND_BUDGET;
+  if (modes.background_search) return BACKGROUND_BUDGET;
   if (fixed_move_time != 0) return fixed_move_time;
   // The base time spread over sixty moves, but never more than a tenth of
   // what the clock has left, so that a long game does not flag by thinking.
@@ -77,19 +77,19 @@ Move think() {
   SearchInput input = driver_search_input();
   begin_search(input);
   search_flags.move_now_requested = 0;
-  if (poll_input() && (analyze_on || background_search)) return Move{};
+  if (poll_input() && (modes.analyze_on || modes.background_search)) return Move{};
   search_start_time = wall_now();
   const int32_t budget = move_budget();
 
   // A sit of its own is looked at afresh on the engine's turn: it goes on
   // only while the search still finds the reason, and is not told again.
-  const bool sitting_again = !background_search && sit_mode == SIT_OWN;
-  if (sitting_again) sit_mode = SIT_NONE;
+  const bool sitting_again = !modes.background_search && modes.sit_mode == SIT_OWN;
+  if (sitting_again) modes.sit_mode = SIT_NONE;
 
   // The opening books: the text book first, then the binary book, early in
   // the game and never for a background search.
   Move book{};
-  if (book_line_moves < BOOK_LINE_MAX_MOVES && !analyze_on && !background_search) {
+  if (book_line_moves < BOOK_LINE_MAX_MOVES && !modes.analyze_on && !modes.background_search) {
     book = probe_text_book();
     // A book that another engine is updating is waited for a little.
     if (book.to_square == 0) book = probe_binary_book(static_cast<int64_t>(budget) * 10 / BOOK_WAIT_SHARE);
@@ -115,27 +115,27 @@ Move think() {
   int32_t s;
   if (!search_within(input, &best, &s)) {
     // "?" while it sits on move: the loop plays what the search has.
-    return background_search && search_flags.move_now_requested ? best : Move{};
+    return modes.background_search && search_flags.move_now_requested ? best : Move{};
   }
 
   const bool mated_next = s == -MATE_WITH_THIS_MOVE;
-  if (!background_search && s == MATE_WITH_THIS_MOVE) set_game_state(mate_by_side_to_move());
+  if (!modes.background_search && s == MATE_WITH_THIS_MOVE) set_game_state(mate_by_side_to_move());
 
   // While pondering, the score is the opponent's: his troubles are no
   // reason for the engine to sit.
-  const bool own_position = !background_search || pos.white_to_move == comp_color;
-  if (post_on && xboard_on && !background_search && game_state == game_on && s > MATE_FOUND)
+  const bool own_position = !modes.background_search || pos.white_to_move == comp_color;
+  if (modes.post_on && modes.xboard_on && !modes.background_search && game_state == game_on && s > MATE_FOUND)
     out("tellics ptell Mate in %d, give him no more pieces.\n", (INF - s) / 2);
   // A sit that is on already is neither told again nor changed by this.
   auto sit = [&](const char* tell) {
-    if (sit_mode != SIT_NONE) return;
-    sit_mode = SIT_OWN;
+    if (modes.sit_mode != SIT_NONE) return;
+    modes.sit_mode = SIT_OWN;
     if (!sitting_again) out_text(tell);
   };
   if (own_position && s < -MATED_SOON && (partner_dead || partner_known)) {
     if (partner_dead) {
       // Both boards are lost: the game ends here.
-      if (!background_search && mated_next) set_game_state(mate_of_side_to_move());
+      if (!modes.background_search && mated_next) set_game_state(mate_of_side_to_move());
       sit("tellics kibitz Both players dead...resigning...\ntellics resign\n");
     } else {
       sit("tellics ptell I'll have to sit...(dead)\n");

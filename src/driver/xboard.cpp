@@ -78,8 +78,8 @@ void forget_clock() {
 void reset_ratings() { engine_rating = opponent_rating = DEFAULT_RATING; }
 
 void cmd_xboard(const char*) {
-  xboard_on = 1;
-  diagram_on ^= 1;
+  modes.xboard_on = 1;
+  modes.diagram_on ^= 1;
   ignore_sigint();
   out("\n");
   out("tellics set f5 bughouse\n");
@@ -98,10 +98,10 @@ void cmd_protover(const char*) {
 
 void cmd_rejected(const char*) { out("Interface does not support a required feature...expect trouble.\n"); }
 
-void cmd_post(const char*) { post_on = xboard_on ? 1 : post_on ^ 1; }
-void cmd_nopost(const char*) { post_on = 0; }
-void cmd_hard(const char*) { ponder_on = 1; }
-void cmd_easy(const char*) { ponder_on = 0; }
+void cmd_post(const char*) { modes.post_on = modes.xboard_on ? 1 : modes.post_on ^ 1; }
+void cmd_nopost(const char*) { modes.post_on = 0; }
+void cmd_hard(const char*) { modes.ponder_on = 1; }
+void cmd_easy(const char*) { modes.ponder_on = 0; }
 
 void cmd_level(const char* line) {
   const char* p = argument(line, 7);
@@ -176,12 +176,12 @@ void cmd_variant(const char* line) {
 }
 
 void cmd_analyze(const char*) {
-  analyze_on = 1;
+  modes.analyze_on = 1;
   if (!kings_in_place()) {
     report_illegal_position();
     return;
   }
-  background_search = 1;
+  modes.background_search = 1;
   think();
   ply = 0;
 }

@@ -46,7 +46,7 @@ void forget_text_book() { load_text_book_from(""); }
 std::string think_briefly(Move* m, int32_t increment = 0) {
   fixed_move_time = 5;
   tc_increment = increment;
-  background_search = analyze_on = 0;
+  modes.background_search = modes.analyze_on = 0;
   output_capture_begin();
   *m = think();
   std::string printed = output_capture_end();
@@ -122,13 +122,13 @@ TEST(BookInThink, BackgroundSearchesDoNotAskTheBooks) {
   load_text_book();
   new_game(1);
   fixed_move_time = 5;
-  analyze_on = 1;
+  modes.analyze_on = 1;
   input_use_text("x\n");  // input ends the analysis at once
   output_capture_begin();
   think();
   std::string printed = output_capture_end();
   input_use_fd();
-  analyze_on = 0;
+  modes.analyze_on = 0;
   fixed_move_time = 0;
   ply = 0;
   EXPECT_EQ(printed.find("Book moves"), std::string::npos) << printed;
@@ -236,8 +236,8 @@ TEST(LearnedPositions, GoIntoTheAlwaysReplaceTable) {
 TEST(TextBookReload, OnNewVariantAndReset) {
   tables_once();
   ScratchDir dir;
-  const int32_t saved_xboard = xboard_on;
-  xboard_on = 0;
+  const int32_t saved_xboard = modes.xboard_on;
+  modes.xboard_on = 0;
   auto command = [](const char* text) {
     char line[64];
     std::snprintf(line, sizeof line, "%s", text);
@@ -250,7 +250,7 @@ TEST(TextBookReload, OnNewVariantAndReset) {
     command(command_text);
     return text_book_count;
   };
-  keep_tables = 0;
+  modes.keep_tables = 0;
   forget_text_book();
   EXPECT_EQ(lines_after("new", "e2e4\n"), 1);
   EXPECT_EQ(lines_after("variant bughouse", "e2e4\nd2d4\n"), 2);
@@ -260,8 +260,8 @@ TEST(TextBookReload, OnNewVariantAndReset) {
   command("fritz");
   EXPECT_EQ(lines_after("new", "e2e4\n"), 3);
   EXPECT_EQ(lines_after("reset", "e2e4\n"), 1);
-  keep_tables = 0;
-  xboard_on = saved_xboard;
+  modes.keep_tables = 0;
+  modes.xboard_on = saved_xboard;
   forget_text_book();
 }
 

@@ -29,7 +29,7 @@ class EpdRunner : public ::testing::Test {
   void TearDown() override {
     reset_time_control();
     game_state = game_on;
-    sit_mode = 0;
+    modes.sit_mode = 0;
     input_use_text("");
   }
   // Run the suite in file (answering the time question with seconds).

@@ -118,11 +118,11 @@ TEST(PartnerPlay, ItsOwnDecisionToSitIsToldAndWaits) {
                               "tellics ptell I'll have to sit...(lose piece that mates you)"}) {
     new_game(0);
     partner_sitting = partner_dead = 0;
-    sit_mode = 1;
+    modes.sit_mode = 1;
     std::string line = std::string(message).substr(std::string("tellics ").size());
     EXPECT_EQ(say(line.c_str()), "") << message;
     EXPECT_EQ(partner_sitting, 1) << message;
-    EXPECT_EQ(sit_mode, 0) << message;
+    EXPECT_EQ(modes.sit_mode, 0) << message;
   }
   partner_sitting = partner_dead = 0;
 }
@@ -132,9 +132,9 @@ class PartnerSearch : public ::testing::Test {
   void SetUp() override { reset_time_control(); }
   void TearDown() override {
     reset_time_control();
-    xboard_on = 0;
+    modes.xboard_on = 0;
     partner_sitting = partner_dead = 0;
-    sit_mode = 0;
+    modes.sit_mode = 0;
     std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
     input_use_text("");
   }

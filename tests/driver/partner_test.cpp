@@ -60,15 +60,15 @@ class Partner : public ::testing::Test {
     std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
     partner_known = 0;
     partner_name[0] = '\0';
-    sit_mode = partner_sitting = partner_dead = 0;
-    edit_on = 0;
-    xboard_on = 0;
+    modes.sit_mode = partner_sitting = partner_dead = 0;
+    modes.edit_on = 0;
+    modes.xboard_on = 0;
   }
   void SetUp() override { start(0); }
   void TearDown() override {
     std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
     reset_piece_values();
-    sit_mode = partner_sitting = partner_dead = 0;
+    modes.sit_mode = partner_sitting = partner_dead = 0;
     partner_known = 0;
   }
 };
@@ -156,10 +156,10 @@ TEST_F(Partner, SitGoAndThePartnersOwnSitting) {
       {"ptell i'll have to sit...(something else)", 1, 0, 0},
   };
   for (const Case& c : table) {
-    sit_mode = 1;
+    modes.sit_mode = 1;
     partner_sitting = partner_dead = 0;
     say(c.line);
-    EXPECT_EQ(sit_mode, c.sit) << c.line;
+    EXPECT_EQ(modes.sit_mode, c.sit) << c.line;
     EXPECT_EQ(partner_sitting, c.partner_sits) << c.line;
     EXPECT_EQ(partner_dead, c.dead) << c.line;
   }
@@ -172,16 +172,16 @@ TEST_F(Partner, SitGoAndThePartnersOwnSitting) {
   say("new");
   EXPECT_EQ(partner_sitting, 0);
   EXPECT_EQ(partner_dead, 0);
-  EXPECT_EQ(sit_mode, 0);
+  EXPECT_EQ(modes.sit_mode, 0);
   // ...or the partner's word that it plays again, which gets no answer and
   // leaves the engine's own sitting alone.
   for (const char* word : {"ptell Ok, I'm moving.", "ptell ok, i'm moving"}) {
     say("ptell dead");
-    sit_mode = 1;
+    modes.sit_mode = 1;
     EXPECT_EQ(say(word), "") << word;
     EXPECT_EQ(partner_sitting, 0) << word;
     EXPECT_EQ(partner_dead, 0) << word;
-    EXPECT_EQ(sit_mode, 1) << word;
+    EXPECT_EQ(modes.sit_mode, 1) << word;
   }
   // Other words that start with "ok" change nothing.
   say("ptell dead");

@@ -22,15 +22,15 @@ class Commands : public ::testing::Test {
     search_once();
     reset_time_control();
     reset_ratings();
-    xboard_on = 0;
-    post_on = 0;
+    modes.xboard_on = 0;
+    modes.post_on = 0;
   }
   void TearDown() override {
     reset_time_control();
     reset_ratings();
-    xboard_on = 0;
-    post_on = 0;
-    ponder_on = 1;
+    modes.xboard_on = 0;
+    modes.post_on = 0;
+    modes.ponder_on = 1;
   }
 };
 
@@ -79,19 +79,19 @@ TEST_F(Commands, RatingsWithTheirDefault) {
 
 TEST_F(Commands, PostTogglesAtTheConsoleAndSetsUnderXboard) {
   say("post");
-  EXPECT_EQ(post_on, 1);
+  EXPECT_EQ(modes.post_on, 1);
   say("post");
-  EXPECT_EQ(post_on, 0);
-  xboard_on = 1;
+  EXPECT_EQ(modes.post_on, 0);
+  modes.xboard_on = 1;
   say("post");
   say("post");
-  EXPECT_EQ(post_on, 1);
+  EXPECT_EQ(modes.post_on, 1);
   say("nopost");
-  EXPECT_EQ(post_on, 0);
+  EXPECT_EQ(modes.post_on, 0);
   say("easy");
-  EXPECT_EQ(ponder_on, 0);
+  EXPECT_EQ(modes.ponder_on, 0);
   say("hard");
-  EXPECT_EQ(ponder_on, 1);
+  EXPECT_EQ(modes.ponder_on, 1);
 }
 
 TEST_F(Commands, VariantRecomputesTheKeyAndClearsTheTables) {
