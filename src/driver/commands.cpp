@@ -58,8 +58,8 @@ void cmd_new(const char*) {
   }
   modes.force_on = 0;
   modes.sit_mode = SIT_NONE;
-  partner_sitting = 0;
-  partner_dead = 0;
+  partner.partner_sitting = 0;
+  partner.partner_dead = 0;
   forced_win_announced = 0;
   fixed_move_time = 0;
   forget_clock();

@@ -330,7 +330,7 @@ void startup() {
   modes.xboard_on = modes.force_on = modes.background_search = modes.analyze_on = modes.edit_on = modes.sit_mode = 0;
   comp_color = root_to_move = 0;
   game_ply = 0;
-  partner_known = partner_sitting = partner_dead = 0;
+  partner.partner_known = partner.partner_sitting = partner.partner_dead = 0;
   forced_win_announced = 0;
   quit_requested = false;
 }

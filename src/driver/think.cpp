@@ -49,8 +49,8 @@ SearchInput driver_search_input() {
   in.post_on = modes.post_on;
   in.background_search = modes.background_search;
   in.analyze_on = modes.analyze_on;
-  in.partner_sitting = partner_sitting;
-  in.partner_dead = partner_dead;
+  in.partner_sitting = partner.partner_sitting;
+  in.partner_dead = partner.partner_dead;
   in.razor_material = razor_material;
   in.razor_drops = razor_drops;
   in.prune_hanging_drops = prune_hanging_drops;
@@ -69,7 +69,7 @@ int32_t move_budget() {
     t = std::max<int64_t>(t, 1);
   }
   t = std::clamp<int64_t>(t, INT32_MIN, INT32_MAX);
-  if (partner_sitting && t > PARTNER_SITTING_BUDGET) t = PARTNER_SITTING_BUDGET;
+  if (partner.partner_sitting && t > PARTNER_SITTING_BUDGET) t = PARTNER_SITTING_BUDGET;
   return static_cast<int32_t>(t);
 }
 
@@ -132,8 +132,8 @@ Move think() {
     modes.sit_mode = SIT_OWN;
     if (!sitting_again) out_text(tell);
   };
-  if (own_position && s < -MATED_SOON && (partner_dead || partner_known)) {
-    if (partner_dead) {
+  if (own_position && s < -MATED_SOON && (partner.partner_dead || partner.partner_known)) {
+    if (partner.partner_dead) {
       // Both boards are lost: the game ends here.
       if (!modes.background_search && mated_next) set_game_state(mate_of_side_to_move());
       sit("tellics kibitz Both players dead...resigning...\ntellics resign\n");
@@ -142,7 +142,7 @@ Move think() {
     }
     return best;
   }
-  if (own_position && s > KING_LOST_LOW && s < KING_LOST_HIGH && !partner_dead && partner_known) {
+  if (own_position && s > KING_LOST_LOW && s < KING_LOST_HIGH && !partner.partner_dead && partner.partner_known) {
     sit("tellics ptell I'll have to sit...(lose piece that mates you)\n");
     return best;
   }

@@ -117,14 +117,14 @@ TEST(PartnerPlay, ItsOwnDecisionToSitIsToldAndWaits) {
   for (const char* message : {"tellics ptell I'll have to sit...(dead)",
                               "tellics ptell I'll have to sit...(lose piece that mates you)"}) {
     new_game(0);
-    partner_sitting = partner_dead = 0;
+    partner.partner_sitting = partner.partner_dead = 0;
     modes.sit_mode = 1;
     std::string line = std::string(message).substr(std::string("tellics ").size());
     EXPECT_EQ(say(line.c_str()), "") << message;
-    EXPECT_EQ(partner_sitting, 1) << message;
+    EXPECT_EQ(partner.partner_sitting, 1) << message;
     EXPECT_EQ(modes.sit_mode, 0) << message;
   }
-  partner_sitting = partner_dead = 0;
+  partner.partner_sitting = partner.partner_dead = 0;
 }
 
 class PartnerSearch : public ::testing::Test {
@@ -133,7 +133,7 @@ class PartnerSearch : public ::testing::Test {
   void TearDown() override {
     reset_time_control();
     modes.xboard_on = 0;
-    partner_sitting = partner_dead = 0;
+    partner.partner_sitting = partner.partner_dead = 0;
     modes.sit_mode = 0;
     std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
     input_use_text("");

@@ -24,7 +24,7 @@ class Think : public ::testing::Test {
     reset_time_control();
     modes.xboard_on = modes.post_on = 0;
     modes.background_search = 0;
-    partner_sitting = partner_dead = partner_known = 0;
+    partner.partner_sitting = partner.partner_dead = partner.partner_known = 0;
     modes.sit_mode = 0;
     modes.force_on = 0;
     search_flags.clock_out_at_root_move = 0;
@@ -48,7 +48,7 @@ TEST_F(Think, TimeForTheMove) {
   tc_minutes = 2;
   run();
   EXPECT_EQ(search_input.time_for_move, 200);
-  partner_sitting = 1;
+  partner.partner_sitting = 1;
   run();
   EXPECT_EQ(search_input.time_for_move, 70);
   fixed_move_time = 500;
@@ -155,8 +155,8 @@ TEST_F(Think, MatedWithinThreePliesItSitsAndTellsThePartner) {
   };
   for (const Case& c : table) {
     search_position(MATED_NEXT, "holding [] [r]");
-    partner_known = c.known;
-    partner_dead = c.dead;
+    partner.partner_known = c.known;
+    partner.partner_dead = c.dead;
     fixed_move_time = 30;
     std::string text;
     const Move m = run(&text);
@@ -178,7 +178,7 @@ TEST_F(Think, MatedWithinThreePliesItSitsAndTellsThePartner) {
 
 TEST_F(Think, AnOwnSitLookedAtAgainIsNotToldTwice) {
   search_position(MATED_NEXT, "holding [] [r]");
-  partner_known = 1;
+  partner.partner_known = 1;
   fixed_move_time = 30;
   modes.sit_mode = SIT_OWN;
   std::string text;
@@ -188,7 +188,7 @@ TEST_F(Think, AnOwnSitLookedAtAgainIsNotToldTwice) {
   EXPECT_NE(text.find("Material_outgoing:"), std::string::npos) << text;  // it did search
   // Once the reason is gone, so is the sit.
   search_position("4k3/8/8/8/8/8/4P3/4K3 w - -", "holding [] []");
-  partner_known = 1;
+  partner.partner_known = 1;
   fixed_move_time = 30;
   modes.sit_mode = SIT_OWN;
   EXPECT_FALSE(is_null_move(run(&text)));

@@ -39,7 +39,7 @@ inline void search_position(const char* fen, const char* hands) {
   modes.background_search = 0;
   modes.analyze_on = 0;
   modes.sit_mode = 0;
-  partner_sitting = partner_dead = 0;
+  partner.partner_sitting = partner.partner_dead = 0;
   search_input = SearchInput{};
   game_state = game_on;
   clear_tt();
