@@ -61,7 +61,7 @@ void cmd_new(const char*) {
   partner.partner_sitting = 0;
   partner.partner_dead = 0;
   forced_win_announced = 0;
-  fixed_move_time = 0;
+  settings.fixed_move_time = 0;
   forget_clock();
   root_to_move = 0;
   game_ply = 0;
@@ -80,7 +80,7 @@ void cmd_reset(const char*) {
   load_text_book();
   ecache_reset();
   modes.force_on = 0;
-  fixed_move_time = 0;
+  settings.fixed_move_time = 0;
   root_to_move = 0;
   game_ply = 0;
   key_history[0] = pos.hash;
@@ -165,7 +165,7 @@ void cmd_result(const char* line) {
   const char* text = std::strlen(line) > 7 ? line + 7 : "";
   const int32_t outcome = result_outcome(text, comp_color);
   if (outcome < 0) return;
-  book_learn(outcome, engine_rating, opponent_rating);
+  book_learn(outcome, settings.engine_rating, settings.opponent_rating);
 }
 
 void prove_position() { prove(modes.xboard_on && modes.post_on); }

@@ -60,12 +60,12 @@ SearchInput driver_search_input() {
 
 int32_t move_budget() {
   if (modes.background_search) return BACKGROUND_BUDGET;
-  if (fixed_move_time != 0) return fixed_move_time;
+  if (settings.fixed_move_time != 0) return settings.fixed_move_time;
   // The base time spread over sixty moves, but never more than a tenth of
   // what the clock has left, so that a long game does not flag by thinking.
-  int64_t t = (static_cast<int64_t>(tc_minutes) * 60 + tc_seconds) * 100 / 60;
-  if (engine_clock_known) {
-    t = std::min<int64_t>(t, engine_clock / 10);
+  int64_t t = (static_cast<int64_t>(settings.tc_minutes) * 60 + settings.tc_seconds) * 100 / 60;
+  if (settings.engine_clock_known) {
+    t = std::min<int64_t>(t, settings.engine_clock / 10);
     t = std::max<int64_t>(t, 1);
   }
   t = std::clamp<int64_t>(t, INT32_MIN, INT32_MAX);
@@ -94,7 +94,7 @@ Move think() {
     // A book that another engine is updating is waited for a little.
     if (book.to_square == 0) book = probe_binary_book(static_cast<int64_t>(budget) * 10 / BOOK_WAIT_SHARE);
   }
-  if (!is_null_move(book) && tc_increment == 0) {
+  if (!is_null_move(book) && settings.tc_increment == 0) {
     announce_book_move(book);
     return book;
   }
@@ -103,9 +103,10 @@ Move think() {
   out("root_to_move:%d\n", root_to_move);
 
   input.time_for_move = budget;
-  input.increment = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(tc_increment) * 100, INT32_MAX));
-  input.clock_tenth = engine_clock_known ? std::max(engine_clock / 10, 1) : 0;
-  input.fixed_time = fixed_move_time != 0;
+  const int64_t increment = static_cast<int64_t>(settings.tc_increment) * 100;
+  input.increment = static_cast<int32_t>(std::min<int64_t>(increment, INT32_MAX));
+  input.clock_tenth = settings.engine_clock_known ? std::max(settings.engine_clock / 10, 1) : 0;
+  input.fixed_time = settings.fixed_move_time != 0;
 
   // Learned positions go into the always-replace table, for searches with
   // more than a second to spend while the learning file is open.
@@ -150,7 +151,7 @@ Move think() {
   // playing: the move is played and the game goes on.
 
   // With an increment the book move is played after the search all the same.
-  if (tc_increment != 0 && !is_null_move(book)) {
+  if (settings.tc_increment != 0 && !is_null_move(book)) {
     announce_book_move(book);
     return book;
   }

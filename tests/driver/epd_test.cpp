@@ -87,7 +87,7 @@ TEST_F(EpdRunner, JudgesBestAndAvoidMovesWithARunningScore) {
   EXPECT_NE(text.find("   Eval : ", score), std::string::npos);
   EXPECT_NE(text.find("\n     a    b    c    d    e    f    g    h\n"), std::string::npos);
   EXPECT_EQ(search_input.time_for_move, 100);
-  EXPECT_EQ(fixed_move_time, 0);  // the setting of the game is back
+  EXPECT_EQ(settings.fixed_move_time, 0);  // the setting of the game is back
 }
 
 TEST_F(EpdRunner, UnreadableFileEndsAfterTheQuestions) {

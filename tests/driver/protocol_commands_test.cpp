@@ -36,45 +36,45 @@ class Commands : public ::testing::Test {
 
 TEST_F(Commands, LevelSetsTheControlAndClearsTheFixedTime) {
   say("st 5");
-  EXPECT_EQ(fixed_move_time, 500);
+  EXPECT_EQ(settings.fixed_move_time, 500);
   say("level 40 5 0");
-  EXPECT_EQ(tc_moves, 40);
-  EXPECT_EQ(tc_minutes, 5);
-  EXPECT_EQ(tc_increment, 0);
-  EXPECT_EQ(fixed_move_time, 0);
+  EXPECT_EQ(settings.tc_moves, 40);
+  EXPECT_EQ(settings.tc_minutes, 5);
+  EXPECT_EQ(settings.tc_increment, 0);
+  EXPECT_EQ(settings.fixed_move_time, 0);
   say("level 0 2 12");
-  EXPECT_EQ(tc_moves, 0);
-  EXPECT_EQ(tc_minutes, 2);
-  EXPECT_EQ(tc_increment, 12);
+  EXPECT_EQ(settings.tc_moves, 0);
+  EXPECT_EQ(settings.tc_minutes, 2);
+  EXPECT_EQ(settings.tc_increment, 12);
   say("level 0 2:30 12");
-  EXPECT_EQ(tc_minutes, 2);
-  EXPECT_EQ(tc_seconds, 30);
-  EXPECT_EQ(tc_increment, 12);
+  EXPECT_EQ(settings.tc_minutes, 2);
+  EXPECT_EQ(settings.tc_seconds, 30);
+  EXPECT_EQ(settings.tc_increment, 12);
   say("level 60");  // missing numbers keep their values
-  EXPECT_EQ(tc_moves, 60);
-  EXPECT_EQ(tc_minutes, 2);
-  EXPECT_EQ(tc_seconds, 30);
+  EXPECT_EQ(settings.tc_moves, 60);
+  EXPECT_EQ(settings.tc_minutes, 2);
+  EXPECT_EQ(settings.tc_seconds, 30);
   say("level 0 3 0");  // a base in whole minutes has no seconds
-  EXPECT_EQ(tc_minutes, 3);
-  EXPECT_EQ(tc_seconds, 0);
+  EXPECT_EQ(settings.tc_minutes, 3);
+  EXPECT_EQ(settings.tc_seconds, 0);
   say("level 1 99999999999999999999 3");  // kept within range
-  EXPECT_EQ(tc_minutes, INT32_MAX);
+  EXPECT_EQ(settings.tc_minutes, INT32_MAX);
   say("st 99999999999");
-  EXPECT_EQ(fixed_move_time, INT32_MAX);
+  EXPECT_EQ(settings.fixed_move_time, INT32_MAX);
   say("st");
-  EXPECT_EQ(fixed_move_time, INT32_MAX);
+  EXPECT_EQ(settings.fixed_move_time, INT32_MAX);
 }
 
 TEST_F(Commands, RatingsWithTheirDefault) {
   say("rating 0 1850");
-  EXPECT_EQ(engine_rating, 2000);
-  EXPECT_EQ(opponent_rating, 1850);
+  EXPECT_EQ(settings.engine_rating, 2000);
+  EXPECT_EQ(settings.opponent_rating, 1850);
   say("rating 2100");
-  EXPECT_EQ(engine_rating, 2100);
-  EXPECT_EQ(opponent_rating, 1850);
+  EXPECT_EQ(settings.engine_rating, 2100);
+  EXPECT_EQ(settings.opponent_rating, 1850);
   say("new");
-  EXPECT_EQ(engine_rating, 2000);
-  EXPECT_EQ(opponent_rating, 2000);
+  EXPECT_EQ(settings.engine_rating, 2000);
+  EXPECT_EQ(settings.opponent_rating, 2000);
 }
 
 TEST_F(Commands, PostTogglesAtTheConsoleAndSetsUnderXboard) {

@@ -45,13 +45,13 @@ constexpr const char* MATED_NEXT = "8/8/8/8/8/6p1/P4k2/7K w - -";
 
 TEST_F(Think, TimeForTheMove) {
   search_position(MATE_IN_ONE, "holding [] []");
-  tc_minutes = 2;
+  settings.tc_minutes = 2;
   run();
   EXPECT_EQ(search_input.time_for_move, 200);
   partner.partner_sitting = 1;
   run();
   EXPECT_EQ(search_input.time_for_move, 70);
-  fixed_move_time = 500;
+  settings.fixed_move_time = 500;
   run();
   EXPECT_EQ(search_input.time_for_move, 500);
 }
@@ -157,7 +157,7 @@ TEST_F(Think, MatedWithinThreePliesItSitsAndTellsThePartner) {
     search_position(MATED_NEXT, "holding [] [r]");
     partner.partner_known = c.known;
     partner.partner_dead = c.dead;
-    fixed_move_time = 30;
+    settings.fixed_move_time = 30;
     std::string text;
     const Move m = run(&text);
     const std::string label = "known " + std::to_string(c.known) + " dead " + std::to_string(c.dead);
@@ -179,7 +179,7 @@ TEST_F(Think, MatedWithinThreePliesItSitsAndTellsThePartner) {
 TEST_F(Think, AnOwnSitLookedAtAgainIsNotToldTwice) {
   search_position(MATED_NEXT, "holding [] [r]");
   partner.partner_known = 1;
-  fixed_move_time = 30;
+  settings.fixed_move_time = 30;
   modes.sit_mode = SIT_OWN;
   std::string text;
   run(&text);
@@ -189,7 +189,7 @@ TEST_F(Think, AnOwnSitLookedAtAgainIsNotToldTwice) {
   // Once the reason is gone, so is the sit.
   search_position("4k3/8/8/8/8/8/4P3/4K3 w - -", "holding [] []");
   partner.partner_known = 1;
-  fixed_move_time = 30;
+  settings.fixed_move_time = 30;
   modes.sit_mode = SIT_OWN;
   EXPECT_FALSE(is_null_move(run(&text)));
   EXPECT_EQ(modes.sit_mode, 0);
@@ -201,7 +201,7 @@ TEST_F(Think, PonderingOnTheOpponentsTroubleDoesNotMakeItSit) {
   comp_color = 0;  // the engine is Black; White, to move, is lost
   modes.xboard_on = 1;
   modes.background_search = 1;
-  fixed_move_time = 30;
+  settings.fixed_move_time = 30;
   // A background search runs until input arrives; end of input is input.
   input_use_text("");
   input_get();
