@@ -1,4 +1,4 @@
-// The command loop's modes and the game record.
+// The game record of the command loop, with its modes (modes.h).
 #pragma once
 #include <cstdint>
 

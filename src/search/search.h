@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "position/position.h"
-#include "search/search_state.h"
 #include "search/search_input.h"
+#include "search/search_state.h"
 
 namespace quarlo {
 
@@ -26,10 +26,11 @@ extern Move ply_moves[MAX_PLY][MAX_MOVES];
 extern int32_t ply_scores[MAX_PLY][MAX_MOVES];
 extern int ply_order[MAX_PLY][MAX_MOVES];
 
-// known_in_check: whether the side to move is in check, when the caller knows it
-// (as the quiescence search is told); else the node finds out itself.
+// known_in_check: whether the side to move is in check, when the caller
+// knows it (as the quiescence search is told); else the node finds out.
 constexpr int32_t IN_CHECK_UNKNOWN = -1;
-int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null, int32_t known_in_check = IN_CHECK_UNKNOWN);
+int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null,
+               int32_t known_in_check = IN_CHECK_UNKNOWN);
 int32_t is_draw();
 int32_t count_attackers(int32_t square, int32_t side);
 // The test every 4096 nodes: 1 (and time_exit set) when the search must stop.
