@@ -55,7 +55,7 @@ void BM_ModeTimedSearch(benchmark::State& state) {
     output_capture_end();
     benchmark::DoNotOptimize(best);
     depth = depth_completed;
-    total_nodes += nodes;
+    total_nodes += search_counters.nodes;
     seconds += static_cast<double>(used) / 100.0;
   }
   state.counters["depth"] = static_cast<double>(depth);

@@ -37,9 +37,9 @@ void BM_SearchFixedDepth(benchmark::State& state) {
     Move m = search_fixed_depth(p.depth);
     output_capture_end();
     benchmark::DoNotOptimize(m);
-    total_nodes += nodes;
+    total_nodes += search_counters.nodes;
   }
-  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["nodes"] = static_cast<double>(search_counters.nodes);
   state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(total_nodes), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SearchFixedDepth)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -102,10 +102,10 @@ std::string engine_signature() {
     char move[MOVE_TEXT_SIZE];
     move_to_coord(move, best);
     std::snprintf(line, sizeof line, "search %d depth %d nodes %" PRId64 " qnodes %" PRId64 " move %s score %d\n",
-                  ++n, SIGNATURE_DEPTH, nodes, qnodes, move, root_score);
+                  ++n, SIGNATURE_DEPTH, search_counters.nodes, search_counters.qnodes, move, root_score);
     text += line;
-    all_nodes += nodes;
-    all_qnodes += qnodes;
+    all_nodes += search_counters.nodes;
+    all_qnodes += search_counters.qnodes;
   }
   n = 0;
   for (const SignaturePerft& p : PERFTS) {

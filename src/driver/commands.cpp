@@ -43,25 +43,25 @@ void set_up_new_game() {
 }
 
 void cmd_new(const char*) {
-  if (xboard_on) out("tellics set 1 " QUARLO_LONG_NAME " (2010)\n");
-  if (analyze_on) {
+  if (modes.xboard_on) out("tellics set 1 " QUARLO_LONG_NAME " (2010)\n");
+  if (modes.analyze_on) {
     init_game();
     book_line_moves = 0;
     game_ply = 0;
     return;
   }
   set_up_new_game();
-  if (!keep_tables) {
+  if (!modes.keep_tables) {
     clear_tt();
     load_text_book();
     ecache_reset();
   }
-  force_on = 0;
-  sit_mode = SIT_NONE;
-  partner_sitting = 0;
-  partner_dead = 0;
+  modes.force_on = 0;
+  modes.sit_mode = SIT_NONE;
+  partner.partner_sitting = 0;
+  partner.partner_dead = 0;
   forced_win_announced = 0;
-  fixed_move_time = 0;
+  settings.fixed_move_time = 0;
   forget_clock();
   root_to_move = 0;
   game_ply = 0;
@@ -79,8 +79,8 @@ void cmd_reset(const char*) {
   clear_tt();
   load_text_book();
   ecache_reset();
-  force_on = 0;
-  fixed_move_time = 0;
+  modes.force_on = 0;
+  settings.fixed_move_time = 0;
   root_to_move = 0;
   game_ply = 0;
   key_history[0] = pos.hash;
@@ -89,7 +89,7 @@ void cmd_reset(const char*) {
   set_comp_color(0);
 }
 
-void cmd_fritz(const char*) { keep_tables = 1; }
+void cmd_fritz(const char*) { modes.keep_tables = 1; }
 
 void cmd_white(const char*) {
   pos.white_to_move = 1;
@@ -105,10 +105,10 @@ void cmd_black(const char*) {
 
 void cmd_go(const char*) {
   set_comp_color(pos.white_to_move);
-  force_on = 0;
+  modes.force_on = 0;
 }
 
-void cmd_force(const char*) { force_on = 1; }
+void cmd_force(const char*) { modes.force_on = 1; }
 
 void cmd_undo(const char*) {
   out("Move number : %d\n", game_ply);
@@ -124,10 +124,9 @@ void cmd_remove(const char*) {
 void cmd_quit(const char*) { quit_requested = true; }
 
 void cmd_exit(const char*) {
-  if (analyze_on) {
-    analyze_on = 0;
-    background_search = 0;
-    search_input.time_for_move = 0;
+  if (modes.analyze_on) {
+    modes.analyze_on = 0;
+    modes.background_search = 0;
     return;
   }
   quit_requested = true;
@@ -139,7 +138,7 @@ void cmd_setboard(const char* line) {
   const char* text = line;
   for (int k = 0; k < 9 && *text; ++k) ++text;
   if (!set_board(text)) {
-    if (xboard_on)
+    if (modes.xboard_on)
       out("tellusererror Illegal position\n");
     else
       out("Illegal position: %s\n", text);
@@ -166,10 +165,10 @@ void cmd_result(const char* line) {
   const char* text = std::strlen(line) > 7 ? line + 7 : "";
   const int32_t outcome = result_outcome(text, comp_color);
   if (outcome < 0) return;
-  book_learn(outcome, engine_rating, opponent_rating);
+  book_learn(outcome, settings.engine_rating, settings.opponent_rating);
 }
 
-void prove_position() { prove(xboard_on && post_on); }
+void prove_position() { prove(modes.xboard_on && modes.post_on); }
 
 void cmd_prove(const char*) {
   out("\nMax time to search (s): ");

@@ -10,7 +10,7 @@
 
 namespace quarlo {
 
-void cmd_diagram(const char*) { diagram_on ^= 1; }
+void cmd_diagram(const char*) { modes.diagram_on ^= 1; }
 void cmd_perft(const char* line) {
   if (!kings_in_place()) {
     report_illegal_position();
@@ -75,7 +75,9 @@ void cmd_help(const char*) {
   out("\n%s\n\n", RULE);
 }
 
-void cmd_nodes(const char*) { out("Number of nodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes), qnode_share()); }
+void cmd_nodes(const char*) {
+  out("Number of nodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(search_counters.nodes), qnode_share());
+}
 
 void cmd_nps(const char*) { print_nps(search_clock_end - search_clock_start); }
 

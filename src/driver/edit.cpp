@@ -56,11 +56,11 @@ void locate_kings() {
 }  // namespace
 
 void cmd_edit(const char*) {
-  edit_on = 1;
-  edit_color = 0;
+  modes.edit_on = 1;
+  modes.edit_color = 0;
 }
 
-void cmd_edit_color(const char*) { edit_color ^= 1; }
+void cmd_edit_color(const char*) { modes.edit_color ^= 1; }
 
 void cmd_clear_board(const char*) {
   clear_board();
@@ -72,7 +72,7 @@ bool is_placement(const char* line) {
   return letter(line[0]) && letter(line[1]) && std::isdigit(static_cast<unsigned char>(line[2])) != 0;
 }
 
-void cmd_place(const char* line) { place_piece(edit_color, line[0], line[1], line[2]); }
+void cmd_place(const char* line) { place_piece(modes.edit_color, line[0], line[1], line[2]); }
 
 void place_piece(int32_t color, char letter, char file, char rank) {
   if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return;  // no square of the board
@@ -91,7 +91,7 @@ void clear_board() {
 }
 
 void cmd_edit_done(const char*) {
-  edit_on = 0;
+  modes.edit_on = 0;
   std::memset(book_line, 0, sizeof book_line);
   book_line_moves = OUT_OF_BOOK;
   clear_tt();
@@ -106,7 +106,7 @@ void cmd_edit_done(const char*) {
 }
 
 bool refused_while_editing(const char* line) {
-  if (!edit_on) return false;
+  if (!modes.edit_on) return false;
   for (const Refused& r : REFUSED_WHILE_EDITING) {
     if (std::strncmp(line, r.word, r.n) == 0) {
       out("Illegal move: %s\n", line);
@@ -117,7 +117,7 @@ bool refused_while_editing(const char* line) {
 }
 
 void report_illegal_position() {
-  if (xboard_on)
+  if (modes.xboard_on)
     out("tellusererror Illegal position\n");
   else
     out("Illegal position: each side needs exactly one king.\n");

@@ -84,12 +84,11 @@ bool run_position(const char* line, int32_t centis) {
   start_game_record();
   print_board(WHITE_VIEW);
   // The poll answers under the driver's modes as they are now.
-  search_input = driver_search_input();
-  if (poll_input()) {
+  if (poll_input(driver_search_input())) {
     char rest[LINE_KEEP + 1];
     read_line(rest);
   }
-  fixed_move_time = centis;
+  settings.fixed_move_time = centis;
   const int64_t before = cpu_millis();
   const Move move = think();
   const int64_t after = cpu_millis();
@@ -114,7 +113,7 @@ void run_test_suite() {
   std::FILE* f = std::fopen(name, "r");
   if (f) {
     static char line[EPD_LINE_SIZE];
-    const int32_t saved_move_time = fixed_move_time;
+    const int32_t saved_move_time = settings.fixed_move_time;
     int solved = 0, tried = 0;
     while (read_epd_line(f, line)) {
       if (blank_line(line)) continue;
@@ -133,7 +132,7 @@ void run_test_suite() {
       out("Solved: %d/%d\n", solved, tried);
     }
     std::fclose(f);
-    fixed_move_time = saved_move_time;
+    settings.fixed_move_time = saved_move_time;
   }
   out("\n");
 }

@@ -8,17 +8,7 @@
 
 namespace quarlo {
 
-int32_t xboard_on = 0;
-int32_t force_on = 0;
-int32_t edit_on = 0;
-int32_t edit_color = 0;
-int32_t diagram_on = 1;
-int32_t post_on = 0;
-int32_t ponder_on = 1;
-int32_t background_search = 0;
-int32_t analyze_on = 0;
-int32_t sit_mode = 0;
-int32_t keep_tables = 0;
+DriverModes modes;
 
 Move game_moves[GAME_RECORD_SIZE];
 UndoRecord game_undo[GAME_RECORD_SIZE];

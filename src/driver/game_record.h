@@ -1,29 +1,12 @@
-// The command loop's modes and the game record.
+// The game record of the command loop, with its modes (modes.h).
 #pragma once
 #include <cstdint>
 
+#include "driver/modes.h"
 #include "position/history.h"
 #include "position/position.h"
 
 namespace quarlo {
-
-// The command loop's own modes.
-extern int32_t xboard_on;
-extern int32_t force_on;
-extern int32_t edit_on;
-extern int32_t edit_color;
-extern int32_t diagram_on;
-extern int32_t post_on;
-extern int32_t ponder_on;
-extern int32_t background_search;
-extern int32_t analyze_on;
-// Why the engine holds back its move: SIT_NONE it does not, SIT_PARTNER the
-// partner asked it to, SIT_OWN its own search found it lost without pieces.
-constexpr int32_t SIT_NONE = 0;
-constexpr int32_t SIT_PARTNER = 1;
-constexpr int32_t SIT_OWN = 2;
-extern int32_t sit_mode;
-extern int32_t keep_tables;
 
 extern Move game_moves[GAME_RECORD_SIZE];
 extern UndoRecord game_undo[GAME_RECORD_SIZE];

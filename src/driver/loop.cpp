@@ -122,15 +122,15 @@ const Command COMMANDS[] = {
 };
 
 bool matches(const Command& c, const char* line) {
-  if (c.when == When::edit_only && !edit_on) return false;
+  if (c.when == When::edit_only && !modes.edit_on) return false;
   if (c.match == Match::whole) return std::strcmp(line, c.word) == 0;
   if (c.match == Match::placement) return is_placement(line);
   return std::strncmp(line, c.word, static_cast<size_t>(c.n)) == 0;
 }
 
 void prompt() {
-  if (xboard_on) return;
-  if (diagram_on) {
+  if (modes.xboard_on) return;
+  if (modes.diagram_on) {
     out("\n");
     print_board(1 - comp_color);
   }
@@ -139,11 +139,11 @@ void prompt() {
 
 // The engine's colour is to move and nothing but a sit can hold it back.
 bool on_move() {
-  return edit_on == 0 && comp_color == pos.white_to_move && force_on == 0 && game_state == game_on &&
+  return modes.edit_on == 0 && comp_color == pos.white_to_move && modes.force_on == 0 && game_state == game_on &&
          kings_in_place();
 }
 
-bool engines_turn() { return on_move() && sit_mode == SIT_NONE; }
+bool engines_turn() { return on_move() && modes.sit_mode == SIT_NONE; }
 
 // Record and announce the move think chose, with the statistics of its
 // search. The empty move is never played.
@@ -155,14 +155,14 @@ void play_engine_move(const Move& m) {
     played = true;
     ply = 1;  // the repetition test counts the move just made as the root's
     if (is_draw())
-      game_state = repetition_draw;
+      set_game_state(repetition_draw);
     else if (pos.fifty > 100)
-      game_state = fifty_move_draw;
+      set_game_state(fifty_move_draw);
     ply = 0;
   }
   print_statistics_block(search_clock_end - search_clock_start);
   if (played) {
-    if (xboard_on)
+    if (modes.xboard_on)
       out("move %s\n", text);
     else
       out("\n%s\n", text);
@@ -185,7 +185,7 @@ void finish_turn(const Move& m) {
 // "?" while the engine sits on move: it plays at once, the move found so
 // far or, when there is none, that of a short search.
 void move_now(const Move& found) {
-  sit_mode = SIT_NONE;
+  modes.sit_mode = SIT_NONE;
   if (!is_null_move(found)) {
     finish_turn(found);
     return;
@@ -198,7 +198,7 @@ void move_now(const Move& found) {
 }
 
 Move timed_think() {
-  background_search = 0;
+  modes.background_search = 0;
   search_clock_start = cpu_millis();
   const Move m = think();
   search_clock_end = cpu_millis();
@@ -210,9 +210,9 @@ Move timed_think() {
 // it thinks again: the sit ends when the search no longer finds its reason.
 void engine_turn(bool after_own_sit = false) {
   const Move m = timed_think();
-  if (sit_mode) {
+  if (modes.sit_mode) {
     // It decided to sit, unless "?" came while it thought.
-    if (move_now_requested) move_now(m);
+    if (search_flags.move_now_requested) move_now(m);
     return;
   }
   if (after_own_sit && !is_null_move(m)) out("tellics ptell Ok, I'm moving.\n");
@@ -223,14 +223,15 @@ void engine_turn(bool after_own_sit = false) {
 // played, until input arrives.
 void background_turn() {
   // Not while a position is being edited: its piece list is stale.
-  if (!xboard_on || game_state != game_on || edit_on || !kings_in_place()) return;
-  if (!(sit_mode || (ponder_on && !edit_on && !force_on && game_ply > 0) || analyze_on)) return;
-  background_search = 1;
+  if (!modes.xboard_on || game_state != game_on || modes.edit_on || !kings_in_place()) return;
+  const bool pondering = modes.ponder_on && !modes.edit_on && !modes.force_on && game_ply > 0;
+  if (!(modes.sit_mode || pondering || modes.analyze_on)) return;
+  modes.background_search = 1;
   const int64_t clock_start = cpu_millis();
   const Move m = think();
-  background_search = 0;
+  modes.background_search = 0;
   ply = 0;
-  if (move_now_requested && sit_mode && !analyze_on && on_move()) {
+  if (search_flags.move_now_requested && modes.sit_mode && !modes.analyze_on && on_move()) {
     search_clock_start = clock_start;
     search_clock_end = cpu_millis();
     move_now(m);
@@ -238,7 +239,7 @@ void background_turn() {
 }
 
 void cmd_move_now(const char*) {
-  if (sit_mode && !analyze_on && on_move()) move_now(Move{});
+  if (modes.sit_mode && !modes.analyze_on && on_move()) move_now(Move{});
 }
 
 // The lines that bring pieces in hand or ghost pieces.
@@ -251,7 +252,7 @@ bool hands_line(const char* line) {
 void opponent_move(char* line) {
   Move m;
   if (kings_in_place() && find_move(line, &m) && record_move(m, line)) {
-    if (diagram_on) {
+    if (modes.diagram_on) {
       out("\n");
       print_board(1 - comp_color);
     }
@@ -264,7 +265,7 @@ void opponent_move(char* line) {
 
 namespace {
 void dispatch_line(char* line) {
-  if (!edit_on && is_move_text(line)) {
+  if (!modes.edit_on && is_move_text(line)) {
     opponent_move(line);
     return;
   }
@@ -277,14 +278,14 @@ void dispatch_line(char* line) {
       return;
     }
   }
-  if (!xboard_on) out("Illegal move: %s\n", line);
+  if (!modes.xboard_on) out("Illegal move: %s\n", line);
 }
 }  // namespace
 
 void handle_line(char* line) {
   // Only a line that brings pieces, while the engine sits by its own
   // decision, can end the sit.
-  if (sit_mode != SIT_OWN || !hands_line(line)) {
+  if (modes.sit_mode != SIT_OWN || !hands_line(line)) {
     dispatch_line(line);
     return;
   }
@@ -292,7 +293,7 @@ void handle_line(char* line) {
   std::memcpy(hands, pos.holding, sizeof hands);
   std::memcpy(ghosts, pos.ghost_holding, sizeof ghosts);
   dispatch_line(line);
-  if (sit_mode == SIT_OWN && on_move() &&
+  if (modes.sit_mode == SIT_OWN && on_move() &&
       (std::memcmp(hands, pos.holding, sizeof hands) != 0 || std::memcmp(ghosts, pos.ghost_holding, sizeof ghosts) != 0))
     engine_turn(true);
 }
@@ -313,22 +314,23 @@ void startup() {
   // clearing them again would touch memory that a command such as perft
   // never uses.
   reset_ratings();
-  diagram_on = 1;
-  ponder_on = 1;
+  modes.diagram_on = 1;
+  modes.ponder_on = 1;
   std::memset(game_moves, 0, sizeof game_moves);
   std::memset(game_undo, 0, sizeof game_undo);
   pos.hold_hash = HOLD_HASH_START;
   ECacheProbes = 0;
   ECacheHits = 0;
-  TTProbes = TTHits = TTStores = 0;
+  search_counters.TTProbes = search_counters.TTHits = search_counters.TTStores = 0;
   learn_hash = 0;
   ply = 0;
-  keep_tables = 0;
+  modes.keep_tables = 0;
   reset_time_control();
   forget_clock();
-  xboard_on = force_on = comp_color = background_search = analyze_on = edit_on = sit_mode = root_to_move = 0;
+  modes.xboard_on = modes.force_on = modes.background_search = modes.analyze_on = modes.edit_on = modes.sit_mode = 0;
+  comp_color = root_to_move = 0;
   game_ply = 0;
-  partner_known = partner_sitting = partner_dead = 0;
+  partner.partner_known = partner.partner_sitting = partner.partner_dead = 0;
   forced_win_announced = 0;
   quit_requested = false;
 }

@@ -215,23 +215,23 @@ void ghost_text(char* buffer, size_t size, int side) {
 
 void cmd_partner(const char* line) {
   if (std::strlen(line) >= PARTNER_NAME_START && line[PARTNER_NAME_START - 1] == ' ') {
-    if (partner_known) return;
+    if (partner.partner_known) return;
     const char* p = line + PARTNER_NAME_START;
     while (*p == ' ' || *p == '\t') ++p;
     size_t n = 0;
     while (p[n] != '\0' && p[n] != ' ' && p[n] != '\t' && n < PARTNER_NAME_SIZE - 1) ++n;
-    std::memcpy(partner_name, p, n);
-    partner_name[n] = '\0';
-    partner_known = 1;
+    std::memcpy(partner.partner_name, p, n);
+    partner.partner_name[n] = '\0';
+    partner.partner_known = 1;
     out("tellics ptell Hello! I am Quarlo and hope you enjoy playing with me.\n");
     out("tellics ptell For help on some commands that I understand, ptell me 'help'\n");
     out("tellics ptell Please note : you *must* use ptell when talking with me, a normal tell will not work.\n");
     out("tellics set f5 bughouse\n");
-    out("tellics ptell Hi %s ! \n", partner_name);
+    out("tellics ptell Hi %s ! \n", partner.partner_name);
     return;
   }
-  partner_name[0] = '\0';
-  partner_known = 0;
+  partner.partner_name[0] = '\0';
+  partner.partner_known = 0;
   out("tellics set f5 bughouse\n");
 }
 
@@ -247,10 +247,10 @@ void handle_ptell(const char* line) {
   } else if (starts(text, "coming")) {
     coming(line);
   } else if (starts(text, "sit")) {
-    sit_mode = SIT_PARTNER;
+    modes.sit_mode = SIT_PARTNER;
     out("tellics ptell Ok, I sit next move. Tell me when to go.\n");
   } else if (starts(text, "go") || starts(text, "move")) {
-    sit_mode = SIT_NONE;
+    modes.sit_mode = SIT_NONE;
     out("tellics ptell Ok, I'm moving.\n");
   } else if (starts(text, "abort")) {
     out("tellics ptell Requesting abort...\n");
@@ -267,18 +267,18 @@ void handle_ptell(const char* line) {
     reset_piece_values();
     out("tellics ptell Ok, reverting to STANDARD piece values!\n");
   } else if (starts(text, "i'll have to sit...(dead)") || starts(text, "dead")) {
-    partner_sitting = 1;
-    partner_dead = 1;
-    sit_mode = SIT_NONE;
+    partner.partner_sitting = 1;
+    partner.partner_dead = 1;
+    modes.sit_mode = SIT_NONE;
   } else if (starts(text, "i'll have to sit...(piece)") ||
              starts(text, "i'll have to sit...(lose piece that mates you)")) {
     // The second form is what this engine itself sends when it must sit.
-    partner_sitting = 1;
-    sit_mode = SIT_NONE;
+    partner.partner_sitting = 1;
+    modes.sit_mode = SIT_NONE;
   } else if (starts(text, "ok, i'm moving")) {
     // The partner plays again: it is neither waiting nor lost any more.
-    partner_sitting = 0;
-    partner_dead = 0;
+    partner.partner_sitting = 0;
+    partner.partner_dead = 0;
   } else if (starts(text, "sorry") || starts(text, "ok")) {
     // acknowledged in silence
   } else if (starts(text, "hi") || starts(text, "hello")) {

@@ -1,4 +1,5 @@
-// What the engine knows of its bughouse partner.
+// What the engine knows of its bughouse partner: set by the partner's
+// tells and "new", read by think and handed to the search in its input.
 #pragma once
 #include <cstdint>
 
@@ -6,10 +7,14 @@ namespace quarlo {
 
 constexpr int PARTNER_NAME_SIZE = 256;
 
-extern int32_t partner_known;
-extern char partner_name[PARTNER_NAME_SIZE];
-// The partner waits for pieces: play fast and do not stop for input.
-extern int32_t partner_sitting;
-extern int32_t partner_dead;
+struct PartnerState {
+  int32_t partner_known = 0;
+  char partner_name[PARTNER_NAME_SIZE] = "";
+  // The partner waits for pieces: play fast and do not stop for input.
+  int32_t partner_sitting = 0;
+  int32_t partner_dead = 0;
+};
+
+extern PartnerState partner;
 
 }  // namespace quarlo

@@ -15,8 +15,9 @@ inline double rate(double part, double whole) { return part * 100.0 / (whole + 1
 }  // namespace
 
 double qnode_share() {
-  if (nodes == 0) return 0.0;
-  return static_cast<double>(qnodes) * 100.0 / static_cast<double>(nodes);
+  const SearchCounters& c = search_counters;
+  if (c.nodes == 0) return 0.0;
+  return static_cast<double>(c.qnodes) * 100.0 / static_cast<double>(c.nodes);
 }
 
 void print_nps(int64_t elapsed_ms) {
@@ -24,20 +25,22 @@ void print_nps(int64_t elapsed_ms) {
     out("NPS: N/A\n");
     return;
   }
-  out("NPS: %ld\n", static_cast<long>(static_cast<double>(nodes) / (static_cast<double>(elapsed_ms) * 0.001)));
+  const double seconds = static_cast<double>(elapsed_ms) * 0.001;
+  out("NPS: %ld\n", static_cast<long>(static_cast<double>(search_counters.nodes) / seconds));
 }
 
 void print_search_counters(int64_t elapsed_ms) {
-  out("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(nodes), qnode_share());
+  const SearchCounters& c = search_counters;
+  out("\nNodes: %ld (%0.2f%% qnodes)\n", static_cast<long>(c.nodes), qnode_share());
   print_nps(elapsed_ms);
   ecache_report();
-  out("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", static_cast<long>(TTStores),
-      static_cast<long>(TTProbes), static_cast<long>(TTHits), rate(TTHits, TTProbes));
-  out("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", NTries, NCuts, rate(NCuts, NTries), TExt);
-  out("DeltaTries : %d  DeltaCuts : %d  CutRate : %f%%\n", DeltaTries, DeltaCuts, rate(DeltaCuts, DeltaTries));
-  out("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n", static_cast<long>(CheckExtensions),
-      static_cast<long>(RazorDrops), static_cast<long>(RazorMaterial));
-  out("Move ordering : %f%%\n", rate(first_cutoffs, cutoffs));
+  out("TTStores : %ld TTProbes : %ld   TTHits : %ld   HitRate : %f%%\n", static_cast<long>(c.TTStores),
+      static_cast<long>(c.TTProbes), static_cast<long>(c.TTHits), rate(c.TTHits, c.TTProbes));
+  out("NTries : %d  NCuts : %d  CutRate : %f%%  TExt: %d\n", c.NTries, c.NCuts, rate(c.NCuts, c.NTries), c.TExt);
+  out("DeltaTries : %d  DeltaCuts : %d  CutRate : %f%%\n", c.DeltaTries, c.DeltaCuts, rate(c.DeltaCuts, c.DeltaTries));
+  out("Check extensions: %ld  Razor drops : %ld  Razor Material : %ld\n", static_cast<long>(c.CheckExtensions),
+      static_cast<long>(c.RazorDrops), static_cast<long>(c.RazorMaterial));
+  out("Move ordering : %f%%\n", rate(c.first_cutoffs, c.cutoffs));
 }
 
 void print_statistics_block(int64_t elapsed_ms) {

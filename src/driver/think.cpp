@@ -45,58 +45,56 @@ void announce_book_move(const Move& book) {
 
 SearchInput driver_search_input() {
   SearchInput in;
-  in.xboard_on = xboard_on;
-  in.post_on = post_on;
-  in.background_search = background_search;
-  in.analyze_on = analyze_on;
-  in.partner_sitting = partner_sitting;
-  in.partner_dead = partner_dead;
+  in.xboard_on = modes.xboard_on;
+  in.post_on = modes.post_on;
+  in.background_search = modes.background_search;
+  in.analyze_on = modes.analyze_on;
+  in.partner_sitting = partner.partner_sitting;
+  in.partner_dead = partner.partner_dead;
   in.razor_material = razor_material;
   in.razor_drops = razor_drops;
   in.prune_hanging_drops = prune_hanging_drops;
   in.strong = strong_mode;
-  // Until think sets it, the budget stays what the last search had.
-  in.time_for_move = search_input.time_for_move;
   return in;
 }
 
 int32_t move_budget() {
-  if (background_search) return BACKGROUND_BUDGET;
-  if (fixed_move_time != 0) return fixed_move_time;
+  if (modes.background_search) return BACKGROUND_BUDGET;
+  if (settings.fixed_move_time != 0) return settings.fixed_move_time;
   // The base time spread over sixty moves, but never more than a tenth of
   // what the clock has left, so that a long game does not flag by thinking.
-  int64_t t = (static_cast<int64_t>(tc_minutes) * 60 + tc_seconds) * 100 / 60;
-  if (engine_clock_known) {
-    t = std::min<int64_t>(t, engine_clock / 10);
+  int64_t t = (static_cast<int64_t>(settings.tc_minutes) * 60 + settings.tc_seconds) * 100 / 60;
+  if (settings.engine_clock_known) {
+    t = std::min<int64_t>(t, settings.engine_clock / 10);
     t = std::max<int64_t>(t, 1);
   }
   t = std::clamp<int64_t>(t, INT32_MIN, INT32_MAX);
-  if (partner_sitting && t > PARTNER_SITTING_BUDGET) t = PARTNER_SITTING_BUDGET;
+  if (partner.partner_sitting && t > PARTNER_SITTING_BUDGET) t = PARTNER_SITTING_BUDGET;
   return static_cast<int32_t>(t);
 }
 
 Move think() {
   SearchInput input = driver_search_input();
   begin_search(input);
-  move_now_requested = 0;
-  if (poll_input() && (analyze_on || background_search)) return Move{};
+  search_flags.move_now_requested = 0;
+  if (poll_input() && (modes.analyze_on || modes.background_search)) return Move{};
   search_start_time = wall_now();
   const int32_t budget = move_budget();
 
   // A sit of its own is looked at afresh on the engine's turn: it goes on
   // only while the search still finds the reason, and is not told again.
-  const bool sitting_again = !background_search && sit_mode == SIT_OWN;
-  if (sitting_again) sit_mode = SIT_NONE;
+  const bool sitting_again = !modes.background_search && modes.sit_mode == SIT_OWN;
+  if (sitting_again) modes.sit_mode = SIT_NONE;
 
   // The opening books: the text book first, then the binary book, early in
   // the game and never for a background search.
   Move book{};
-  if (book_line_moves < BOOK_LINE_MAX_MOVES && !analyze_on && !background_search) {
+  if (book_line_moves < BOOK_LINE_MAX_MOVES && !modes.analyze_on && !modes.background_search) {
     book = probe_text_book();
     // A book that another engine is updating is waited for a little.
     if (book.to_square == 0) book = probe_binary_book(static_cast<int64_t>(budget) * 10 / BOOK_WAIT_SHARE);
   }
-  if (!is_null_move(book) && tc_increment == 0) {
+  if (!is_null_move(book) && settings.tc_increment == 0) {
     announce_book_move(book);
     return book;
   }
@@ -105,9 +103,10 @@ Move think() {
   out("root_to_move:%d\n", root_to_move);
 
   input.time_for_move = budget;
-  input.increment = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(tc_increment) * 100, INT32_MAX));
-  input.clock_tenth = engine_clock_known ? std::max(engine_clock / 10, 1) : 0;
-  input.fixed_time = fixed_move_time != 0;
+  const int64_t increment = static_cast<int64_t>(settings.tc_increment) * 100;
+  input.increment = static_cast<int32_t>(std::min<int64_t>(increment, INT32_MAX));
+  input.clock_tenth = settings.engine_clock_known ? std::max(settings.engine_clock / 10, 1) : 0;
+  input.fixed_time = settings.fixed_move_time != 0;
 
   // Learned positions go into the always-replace table, for searches with
   // more than a second to spend while the learning file is open.
@@ -117,34 +116,34 @@ Move think() {
   int32_t s;
   if (!search_within(input, &best, &s)) {
     // "?" while it sits on move: the loop plays what the search has.
-    return background_search && move_now_requested ? best : Move{};
+    return modes.background_search && search_flags.move_now_requested ? best : Move{};
   }
 
   const bool mated_next = s == -MATE_WITH_THIS_MOVE;
-  if (!background_search && s == MATE_WITH_THIS_MOVE) game_state = mate_by_side_to_move();
+  if (!modes.background_search && s == MATE_WITH_THIS_MOVE) set_game_state(mate_by_side_to_move());
 
   // While pondering, the score is the opponent's: his troubles are no
   // reason for the engine to sit.
-  const bool own_position = !background_search || pos.white_to_move == comp_color;
-  if (post_on && xboard_on && !background_search && game_state == game_on && s > MATE_FOUND)
+  const bool own_position = !modes.background_search || pos.white_to_move == comp_color;
+  if (modes.post_on && modes.xboard_on && !modes.background_search && game_state == game_on && s > MATE_FOUND)
     out("tellics ptell Mate in %d, give him no more pieces.\n", (INF - s) / 2);
   // A sit that is on already is neither told again nor changed by this.
   auto sit = [&](const char* tell) {
-    if (sit_mode != SIT_NONE) return;
-    sit_mode = SIT_OWN;
+    if (modes.sit_mode != SIT_NONE) return;
+    modes.sit_mode = SIT_OWN;
     if (!sitting_again) out_text(tell);
   };
-  if (own_position && s < -MATED_SOON && (partner_dead || partner_known)) {
-    if (partner_dead) {
+  if (own_position && s < -MATED_SOON && (partner.partner_dead || partner.partner_known)) {
+    if (partner.partner_dead) {
       // Both boards are lost: the game ends here.
-      if (!background_search && mated_next) game_state = mate_of_side_to_move();
+      if (!modes.background_search && mated_next) set_game_state(mate_of_side_to_move());
       sit("tellics kibitz Both players dead...resigning...\ntellics resign\n");
     } else {
       sit("tellics ptell I'll have to sit...(dead)\n");
     }
     return best;
   }
-  if (own_position && s > KING_LOST_LOW && s < KING_LOST_HIGH && !partner_dead && partner_known) {
+  if (own_position && s > KING_LOST_LOW && s < KING_LOST_HIGH && !partner.partner_dead && partner.partner_known) {
     sit("tellics ptell I'll have to sit...(lose piece that mates you)\n");
     return best;
   }
@@ -152,7 +151,7 @@ Move think() {
   // playing: the move is played and the game goes on.
 
   // With an increment the book move is played after the search all the same.
-  if (tc_increment != 0 && !is_null_move(book)) {
+  if (settings.tc_increment != 0 && !is_null_move(book)) {
     announce_book_move(book);
     return book;
   }
@@ -163,7 +162,7 @@ Move think_move_now() {
   Move best;
   int32_t s;
   if (!search_to_depth(MOVE_NOW_DEPTH, driver_search_input(), &best, &s)) return Move{};
-  if (s == MATE_WITH_THIS_MOVE) game_state = mate_by_side_to_move();
+  if (s == MATE_WITH_THIS_MOVE) set_game_state(mate_by_side_to_move());
   return best;
 }
 

@@ -22,7 +22,8 @@ constexpr int32_t MOVE_NOW_DEPTH = 2;
 Move think_move_now();
 
 // The search input of the driver's state as it stands: the modes, the
-// partner's state and the configuration switches (the budget is think's).
+// partner's state and the configuration switches (the budget is think's,
+// and no budget is carried from one search to the next).
 SearchInput driver_search_input();
 
 }  // namespace quarlo

@@ -19,15 +19,7 @@
 
 namespace quarlo {
 
-int32_t tc_moves = 40;
-int32_t tc_minutes = 5;
-int32_t tc_seconds = 0;
-int32_t tc_increment = 0;
-int32_t fixed_move_time = 0;
-int32_t engine_clock = START_CLOCK;
-int32_t engine_clock_known = 0;
-int32_t engine_rating = DEFAULT_RATING;
-int32_t opponent_rating = DEFAULT_RATING;
+XboardSettings settings;
 
 namespace {
 
@@ -63,23 +55,23 @@ int32_t clamp32(int64_t v) {
 }  // namespace
 
 void reset_time_control() {
-  tc_moves = 40;
-  tc_minutes = 5;
-  tc_seconds = 0;
-  tc_increment = 0;
-  fixed_move_time = 0;
+  settings.tc_moves = 40;
+  settings.tc_minutes = 5;
+  settings.tc_seconds = 0;
+  settings.tc_increment = 0;
+  settings.fixed_move_time = 0;
 }
 
 void forget_clock() {
-  engine_clock = START_CLOCK;
-  engine_clock_known = 0;
+  settings.engine_clock = START_CLOCK;
+  settings.engine_clock_known = 0;
 }
 
-void reset_ratings() { engine_rating = opponent_rating = DEFAULT_RATING; }
+void reset_ratings() { settings.engine_rating = settings.opponent_rating = DEFAULT_RATING; }
 
 void cmd_xboard(const char*) {
-  xboard_on = 1;
-  diagram_on ^= 1;
+  modes.xboard_on = 1;
+  modes.diagram_on ^= 1;
   ignore_sigint();
   out("\n");
   out("tellics set f5 bughouse\n");
@@ -98,63 +90,63 @@ void cmd_protover(const char*) {
 
 void cmd_rejected(const char*) { out("Interface does not support a required feature...expect trouble.\n"); }
 
-void cmd_post(const char*) { post_on = xboard_on ? 1 : post_on ^ 1; }
-void cmd_nopost(const char*) { post_on = 0; }
-void cmd_hard(const char*) { ponder_on = 1; }
-void cmd_easy(const char*) { ponder_on = 0; }
+void cmd_post(const char*) { modes.post_on = modes.xboard_on ? 1 : modes.post_on ^ 1; }
+void cmd_nopost(const char*) { modes.post_on = 0; }
+void cmd_hard(const char*) { modes.ponder_on = 1; }
+void cmd_easy(const char*) { modes.ponder_on = 0; }
 
 void cmd_level(const char* line) {
   const char* p = argument(line, 7);
   int32_t v;
   if (std::strchr(p, ':')) {
     if (scan_number(p, &v)) {
-      tc_moves = v;
+      settings.tc_moves = v;
       if (scan_number(p, &v)) {
-        tc_minutes = v;
+        settings.tc_minutes = v;
         if (*p == ':') {
           ++p;
           if (scan_number(p, &v)) {
-            tc_seconds = v;
-            if (scan_number(p, &v)) tc_increment = v;
+            settings.tc_seconds = v;
+            if (scan_number(p, &v)) settings.tc_increment = v;
           }
         }
       }
     }
   } else if (scan_number(p, &v)) {
-    tc_moves = v;
+    settings.tc_moves = v;
     if (scan_number(p, &v)) {
       // A base in whole minutes: the seconds of an earlier control go.
-      tc_minutes = v;
-      tc_seconds = 0;
-      if (scan_number(p, &v)) tc_increment = v;
+      settings.tc_minutes = v;
+      settings.tc_seconds = 0;
+      if (scan_number(p, &v)) settings.tc_increment = v;
     }
   }
-  fixed_move_time = 0;
+  settings.fixed_move_time = 0;
 }
 
 void cmd_st(const char* line) {
   const char* p = argument(line, 4);
   int32_t v;
-  if (scan_number(p, &v)) fixed_move_time = clamp32(static_cast<int64_t>(v) * 100);
+  if (scan_number(p, &v)) settings.fixed_move_time = clamp32(static_cast<int64_t>(v) * 100);
 }
 
 void cmd_time(const char* line) {
   const char* p = argument(line, 6);
   int32_t v;
   if (!scan_number(p, &v)) return;
-  engine_clock = v;
-  engine_clock_known = 1;
+  settings.engine_clock = v;
+  settings.engine_clock_known = 1;
 }
 
 void cmd_rating(const char* line) {
   const char* p = argument(line, 8);
   int32_t v;
   if (scan_number(p, &v)) {
-    engine_rating = v;
-    if (scan_number(p, &v)) opponent_rating = v;
+    settings.engine_rating = v;
+    if (scan_number(p, &v)) settings.opponent_rating = v;
   }
-  if (engine_rating == 0) engine_rating = DEFAULT_RATING;
-  if (opponent_rating == 0) opponent_rating = DEFAULT_RATING;
+  if (settings.engine_rating == 0) settings.engine_rating = DEFAULT_RATING;
+  if (settings.opponent_rating == 0) settings.opponent_rating = DEFAULT_RATING;
 }
 
 void cmd_ping(const char* line) {
@@ -176,12 +168,12 @@ void cmd_variant(const char* line) {
 }
 
 void cmd_analyze(const char*) {
-  analyze_on = 1;
+  modes.analyze_on = 1;
   if (!kings_in_place()) {
     report_illegal_position();
     return;
   }
-  background_search = 1;
+  modes.background_search = 1;
   think();
   ply = 0;
 }

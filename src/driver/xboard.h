@@ -7,19 +7,24 @@ namespace quarlo {
 
 constexpr int32_t DEFAULT_RATING = 2000;
 
-extern int32_t tc_moves;         // moves per control, 0 for a whole game
-extern int32_t tc_minutes;       // base time in whole minutes
-extern int32_t tc_seconds;       // seconds part of a minutes:seconds base
-extern int32_t tc_increment;     // seconds added per move
-extern int32_t fixed_move_time;  // centiseconds per move, 0 none
-// The engine's clock in centiseconds as the last "time" line gave it, and
-// whether one has come since the last "new" (before that the start-up value
-// says nothing about the game).
 constexpr int32_t START_CLOCK = 30000;
-extern int32_t engine_clock;
-extern int32_t engine_clock_known;
-extern int32_t engine_rating;
-extern int32_t opponent_rating;
+
+struct XboardSettings {
+  int32_t tc_moves = 40;         // moves per control, 0 for a whole game
+  int32_t tc_minutes = 5;        // base time in whole minutes
+  int32_t tc_seconds = 0;        // seconds part of a minutes:seconds base
+  int32_t tc_increment = 0;      // seconds added per move
+  int32_t fixed_move_time = 0;   // centiseconds per move, 0 none
+  // The engine's clock in centiseconds as the last "time" line gave it, and
+  // whether one has come since the last "new" (before that the start-up
+  // value says nothing about the game).
+  int32_t engine_clock = START_CLOCK;
+  int32_t engine_clock_known = 0;
+  int32_t engine_rating = DEFAULT_RATING;
+  int32_t opponent_rating = DEFAULT_RATING;
+};
+
+extern XboardSettings settings;
 
 // The start-up values of the settings above.
 void reset_time_control();

@@ -27,10 +27,15 @@ inline GameState mate_of_side_to_move() { return pos.white_to_move ? black_mates
 // The result when the side to move mates.
 inline GameState mate_by_side_to_move() { return pos.white_to_move ? white_mates : black_mates; }
 
+// How the game stands; set_game_state is its one writer.
 extern GameState game_state;
 extern int32_t game_ply;
 extern int32_t root_to_move;
 extern uint32_t key_history[GAME_RECORD_SIZE + MAX_PLY + 2];
+
+// The game ends (or, with game_on, starts) here: by a mate or a draw that the
+// root search, the prover or the command loop found, or by a new game.
+void set_game_state(GameState state);
 
 // Start the game's history on the current position (game ply and ply 0).
 void start_game_record();

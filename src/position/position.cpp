@@ -130,7 +130,7 @@ void init_game() {
   pos.white_to_move = 1;
   pos.white_king_square = sq(4, 0);
   pos.black_king_square = sq(4, 7);
-  game_state = game_on;
+  set_game_state(game_on);
   loudnesses = 0;
 
   rebuild_piece_list();

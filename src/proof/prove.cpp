@@ -71,7 +71,7 @@ void prove(bool tells) {
   if (!proof_tree_begin()) return;
   ProofNode& root = proof_node(PROOF_ROOT);
   if (root.value == PN_ATTACKER_MATED) {
-    game_state = mate_of_side_to_move();
+    set_game_state(mate_of_side_to_move());
     proof_tree_end();
     return;
   }

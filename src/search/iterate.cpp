@@ -23,7 +23,6 @@ namespace quarlo {
 int32_t i_depth = 1;
 int32_t depth_completed = 0;
 WallTime search_start_time{0, 0};
-bool fixed_depth_run = false;
 
 namespace {
 
@@ -36,7 +35,7 @@ constexpr int32_t LOSING_SCORE = -900000;
 void reset_counters() {
   reset_search_counters();
   ECacheProbes = ECacheHits = 0;
-  TTProbes = TTHits = TTStores = 0;
+  search_counters.TTProbes = search_counters.TTHits = search_counters.TTStores = 0;
   ply = 0;
 }
 
@@ -95,7 +94,7 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
     return m;
   };
   for (i_depth = 1; i_depth <= max_depth; ++i_depth) {
-    if (i_depth > 2 && !fixed_depth_run &&
+    if (i_depth > 2 && !search_flags.fixed_depth_run &&
         centis_since(search_start_time) > static_cast<int64_t>(search_input.time_for_move) * 2 / 3)
       break;
 
@@ -103,31 +102,31 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
     bool unstable = false;
     Move move = root(p - ASPIRATION, p + ASPIRATION);
     int32_t s = root_score;
-    if (!time_exit) {
+    if (!search_flags.time_exit) {
       if (s <= p - ASPIRATION) {
         unstable = true;
         int32_t a = s - WIDE_ASPIRATION, b = s + 1;
         move = root(a, b);
         s = root_score;
-        if (!time_exit) {
+        if (!search_flags.time_exit) {
           if (s > a) {
             unstable = false;
             if (s >= b) {
               move = root(-INF, INF);
               s = root_score;
-              if (!time_exit) unstable = false;
+              if (!search_flags.time_exit) unstable = false;
             }
           } else {
             move = root(-INF - 1, s + 1);
             s = root_score;
-            if (s > -INF - 1 && !time_exit) unstable = false;
+            if (s > -INF - 1 && !search_flags.time_exit) unstable = false;
           }
         }
       } else if (s >= p + ASPIRATION) {
         int32_t a = s - 1, b = s + WIDE_ASPIRATION;
         move = root(a, b);
         s = root_score;
-        if (!time_exit) {
+        if (!search_flags.time_exit) {
           if (s >= b) {
             move = root(s - 1, INF + 1);
             s = root_score;
@@ -138,13 +137,13 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
       }
     }
 
-    if (!fixed_depth_run && poll_input() && i_depth > 1) {
+    if (!search_flags.fixed_depth_run && poll_input() && i_depth > 1) {
       if (search_input.background_search) return false;
       if (!search_input.partner_sitting) break;
     }
 
-    if (!first_move_aborted && !unstable) {
-      if (time_exit && s < p - ACCEPT_DROP && s > LOSING_SCORE) break;
+    if (!search_flags.first_move_aborted && !unstable) {
+      if (search_flags.time_exit && s < p - ACCEPT_DROP && s > LOSING_SCORE) break;
       if (s == -INF) return false;
       *best = move;
       accepted = true;
@@ -154,11 +153,11 @@ bool iterate(int32_t max_depth, Move* best, int32_t* last_score) {
       if (i_depth >= 2 && thinking_allowed()) print_thinking(s);
       if (s > MATE_FOUND && INF - s < i_depth) break;
     }
-    if (time_exit) break;
+    if (search_flags.time_exit) break;
     reset_killer_counts();
   }
   if (i_depth > max_depth) i_depth = max_depth;
-  if (!accepted && !fixed_depth_run && !search_input.background_search && !search_input.analyze_on)
+  if (!accepted && !search_flags.fixed_depth_run && !search_input.background_search && !search_input.analyze_on)
     *best = unaccepted_move(searched);
   return true;
 }
@@ -178,10 +177,11 @@ bool search_within(const SearchInput& input, Move* best, int32_t* score) {
 }
 
 bool search_to_depth(int32_t depth, const SearchInput& input, Move* best, int32_t* score) {
-  begin_search(input);
+  SearchInput unbounded = input;
+  unbounded.time_for_move = BACKGROUND_BUDGET;
+  begin_search(unbounded);
   search_start_time = wall_now();
-  search_input.time_for_move = BACKGROUND_BUDGET;
-  fixed_depth_run = true;
+  search_flags.fixed_depth_run = true;
   if (depth > MAX_ITERATION) depth = MAX_ITERATION;
   bool has_move;
   if (input.strong) {
@@ -190,7 +190,7 @@ bool search_to_depth(int32_t depth, const SearchInput& input, Move* best, int32_
     prepare_tables();
     has_move = iterate(depth, best, score);
   }
-  fixed_depth_run = false;
+  search_flags.fixed_depth_run = false;
   return has_move;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "position/position.h"
 #include "search/search_input.h"
+#include "search/search_state.h"
 
 namespace quarlo {
 
@@ -19,8 +20,6 @@ extern int32_t i_depth;
 extern int32_t depth_completed;
 // Every elapsed time of the search is measured from this stamp.
 extern WallTime search_start_time;
-// Set while a fixed-depth search runs: neither clock nor input stops it.
-extern bool fixed_depth_run;
 
 // The start of every search: the input it runs under, the counters and the
 // ply set anew.

@@ -1,23 +1,20 @@
 #include "search/poll.h"
 
 #include "platform/input.h"
-#include "search/search_input.h"
 #include "search/thinking.h"
 
 namespace quarlo {
 
-int32_t move_now_requested = 0;
-
-int32_t poll_input() {
+int32_t poll_input(const SearchInput& input) {
   // At the console the search is never interrupted.
-  if (!search_input.xboard_on) return 0;
+  if (!input.xboard_on) return 0;
   // A background search asked to move now stops, whatever follows the "?".
-  if (search_input.background_search && move_now_requested) return 1;
+  if (input.background_search && search_flags.move_now_requested) return 1;
   if (!input_waiting()) return 0;
   const int c = input_peek();
   if (c == '?') {
     input_get();
-    move_now_requested = 1;
+    search_flags.move_now_requested = 1;
     return 1;
   }
   if (c == '.') {
@@ -29,7 +26,9 @@ int32_t poll_input() {
     return 0;
   }
   // Anything else (end of input included) is for the command loop.
-  return search_input.background_search ? 1 : 0;
+  return input.background_search ? 1 : 0;
 }
+
+int32_t poll_input() { return poll_input(search_input); }
 
 }  // namespace quarlo

@@ -3,13 +3,14 @@
 #pragma once
 #include <cstdint>
 
+#include "search/search_input.h"
+#include "search/search_state.h"
+
 namespace quarlo {
 
-// 1 when the search should stop now.
+// 1 when a search under the given input should stop now; without one, under
+// the input of the search under way.
+int32_t poll_input(const SearchInput& input);
 int32_t poll_input();
-
-// Set when "?" has been read since think started: the engine was asked to
-// move now.
-extern int32_t move_now_requested;
 
 }  // namespace quarlo

@@ -52,7 +52,7 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) {
   if (DebugRun) out(" qsearch(alpha=%d,beta=%d,depth=%d)\n{\n", alpha, beta, depth);
   pv_length[ply] = ply;
   if (depth <= 0 || ply >= SEARCH_PLY_LIMIT) {
-    --qnodes;  // counted by the caller, but no node of its own
+    --search_counters.qnodes;  // counted by the caller, but no node of its own
     return leave(eval_with_check(in_chk), " qsearch_ln290 return score(%d)}\n");
   }
   if (time_check()) {
@@ -112,11 +112,11 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) {
       move_to_coord(text, m);
       out("\n qsearch_ln327_move[%s]", text);
     }
-    ++DeltaTries;
+    ++search_counters.DeltaTries;
     // A pruned move need not be made, unless the trace is to show it made
     // and taken back.
     if (delta_pruned(m, delta)) {
-      ++DeltaCuts;
+      ++search_counters.DeltaCuts;
       if (trace_st()) {
         make(list, i);
         unmake(list, i);
@@ -124,15 +124,15 @@ int32_t qsearch(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) {
       continue;
     }
     make(list, i);
-    ++nodes;
-    ++qnodes;
+    ++search_counters.nodes;
+    ++search_counters.qnodes;
     // No king capture was found here, so the opponent was not in check
     // before this move: only the move itself can have checked him.
     const int32_t score = -qsearch(-beta, -alpha, depth - 1, move_gives_check(m) ? 1 : 0);
     const bool legal = score != -KING_CAPTURE_SCORE;
     if (legal) {
-      ++nodes;
-      ++qnodes;
+      ++search_counters.nodes;
+      ++search_counters.qnodes;
       any_legal = true;
     }
     unmake(list, i);

@@ -15,8 +15,6 @@
 namespace quarlo {
 
 int32_t root_score = -INF;
-int32_t first_move_aborted = 0;
-int32_t clock_out_at_root_move = 0;
 
 namespace {
 
@@ -45,13 +43,13 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
   }
   ply = 1;
   searching_pv = 1;
-  time_exit = 0;
-  first_move_aborted = 0;
+  search_flags.time_exit = 0;
+  search_flags.first_move_aborted = 0;
   root_score = -INF;
 
   if (is_draw()) {
     pv_length[1] = 0;
-    game_state = repetition_draw;
+    set_game_state(repetition_draw);
     root_score = 0;
     if (DebugRun) out("\n[search_root End draw}");
     return Move{};
@@ -60,7 +58,7 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
   pv_length[1] = 1;
   if (in_check()) {
     ++depth;
-    ++CheckExtensions;
+    ++search_counters.CheckExtensions;
   }
 
   Move* list = ply_moves[1];
@@ -82,15 +80,16 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
       unmake(list, i);
       continue;
     }
-    ++nodes;
+    ++search_counters.nodes;
     const bool first_legal = !any_legal;
     any_legal = true;
-    if (clock_out_at_root_move > 0 && --clock_out_at_root_move == 0) time_exit = 1;
+    int32_t& clock_out = search_flags.clock_out_at_root_move;
+    if (clock_out > 0 && --clock_out == 0) search_flags.time_exit = 1;
     int32_t score;
     const bool full_window = first_legal || i_depth < 2;
     if (full_window) {
       score = -search(-beta, -alpha, depth - 1, 0);
-      if (!time_exit && show && i_depth >= 2) {
+      if (!search_flags.time_exit && show && i_depth >= 2) {
         if (score >= beta) {
           copy_root_line(m);
           print_root_mark(score, m, "!!");
@@ -101,21 +100,21 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
       }
     } else {
       score = -search(-alpha - 1, -alpha, depth - 1, 0);
-      if (score > root_score && !time_exit) {
+      if (score > root_score && !search_flags.time_exit) {
         root_score = score;
         best = m;
         if (DebugRun) trace_index(" root_score>cur_score.2.best_move=moves[%d](%s)", i, m);
       }
-      if (alpha < score && score < beta && !time_exit) {
+      if (alpha < score && score < beta && !search_flags.time_exit) {
         copy_root_line(m);
         if (show) print_root_mark(score, m, "!");
         score = -search(-beta, -score, depth - 1, 0);
-        if (score >= beta && !time_exit && show) print_root_mark(score, m, "!!");
-      } else if (score >= beta && !time_exit && show) {
+        if (score >= beta && !search_flags.time_exit && show) print_root_mark(score, m, "!!");
+      } else if (score >= beta && !search_flags.time_exit && show) {
         print_root_mark(score, m, "!!");
       }
     }
-    if (score > root_score && !time_exit) {
+    if (score > root_score && !search_flags.time_exit) {
       root_score = score;
       best = m;
       if (DebugRun)
@@ -123,9 +122,9 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
                                 : " root_score>cur_score.3.best_move=moves[%d](%s)",
                     i, m);
     }
-    if (time_exit && first_legal) first_move_aborted = 1;
+    if (search_flags.time_exit && first_legal) search_flags.first_move_aborted = 1;
     unmake(list, i);
-    if (time_exit) {
+    if (search_flags.time_exit) {
       if (DebugRun) trace_text("\n[search_root time_exit return best_move %s]\n}\n", best);
       return best;
     }
@@ -151,17 +150,11 @@ Move search_root(int32_t alpha, int32_t beta, int32_t depth) {
 
   if (!any_legal) {
     if (!search_input.background_search) {
-      const int32_t chk = in_check();
-      if (pos.white_to_move && chk)
-        game_state = black_mates;
-      else if (!pos.white_to_move && chk)
-        game_state = white_mates;
-      else
-        game_state = stalemate_draw;
+      set_game_state(in_check() ? mate_of_side_to_move() : stalemate_draw);
     }
   } else if (!search_input.background_search && pos.fifty > 100) {
     pv_length[1] = 0;
-    game_state = fifty_move_draw;
+    set_game_state(fifty_move_draw);
     root_score = 0;
     if (DebugRun) out("\n[search_root draw_by_fifty return dummy]}\n");
     return Move{};

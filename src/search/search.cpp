@@ -24,20 +24,9 @@ namespace quarlo {
 
 Move pv[MAX_PLY][MAX_PLY];
 int32_t pv_length[MAX_PLY];
-int32_t time_exit = 0;
 
-int64_t nodes = 0;
-int64_t qnodes = 0;
-int32_t NTries = 0;
-int32_t NCuts = 0;
-int32_t TExt = 0;
-int32_t CheckExtensions = 0;
-int32_t RazorDrops = 0;
-int32_t RazorMaterial = 0;
-int32_t cutoffs = 0;
-int32_t first_cutoffs = 0;
-int32_t DeltaTries = 0;
-int32_t DeltaCuts = 0;
+SearchCounters search_counters;
+SearchFlags search_flags;
 
 SearchInput search_input;
 
@@ -106,13 +95,14 @@ bool move_gives_check(const Move& m) {
 }
 
 void reset_search_counters() {
-  nodes = qnodes = 0;
-  NTries = NCuts = TExt = CheckExtensions = RazorDrops = RazorMaterial = 0;
-  cutoffs = first_cutoffs = DeltaTries = DeltaCuts = 0;
+  SearchCounters& c = search_counters;
+  c.nodes = c.qnodes = 0;
+  c.NTries = c.NCuts = c.TExt = c.CheckExtensions = c.RazorDrops = c.RazorMaterial = 0;
+  c.cutoffs = c.first_cutoffs = c.DeltaTries = c.DeltaCuts = 0;
 }
 
 int32_t time_check() {
-  if ((nodes & 4095) != 0 || fixed_depth_run) return 0;
+  if ((search_counters.nodes & 4095) != 0 || search_flags.fixed_depth_run) return 0;
   bool stop;
   // Input stops a background search always; the engine's own search only
   // while the partner is not waiting on it.
@@ -121,7 +111,7 @@ int32_t time_check() {
   else
     stop = centis_since(search_start_time) >= search_input.time_for_move;
   if (stop && i_depth > 1) {
-    time_exit = 1;
+    search_flags.time_exit = 1;
     return 1;
   }
   return 0;
@@ -183,10 +173,6 @@ int32_t count_attackers(int32_t square, int32_t side) {
 }
 
 namespace {
-// Whether the side to move of the next node is in check, when its parent
-// already knows (-1: the node finds out itself).
-int32_t next_in_check = -1;
-
 // Start fetching what a child of this depth reads first, as soon as its key
 // is known: the main tables for a full-width node, else the quiescence entry
 // and the evaluation cache.
@@ -208,9 +194,8 @@ inline int32_t child_probe_depth(int32_t new_depth, int32_t gives_check) {
 
 // The move machinery, ordering and tables are inlined here (flatten), as in
 // the perft walk: a node calls them once per move.
-__attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null) {
-  const int32_t known_in_check = next_in_check;
-  next_in_check = -1;
+__attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null,
+                                        int32_t known_in_check) {
   if (DebugRun) out(" search (alpha=%d,beta=%d,depth=%d,is_null=%d)\n{\n", alpha, beta, depth, is_null);
   if (time_check()) return leave(0, " search_ln436 timeexit return(%d)}\n");
 
@@ -224,10 +209,10 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
 
   if (is_draw()) return leave(0, " search_ln442 is_draw return(%d)}\n");
 
-  const int32_t in_chk = known_in_check >= 0 ? known_in_check : in_check();
+  const int32_t in_chk = known_in_check != IN_CHECK_UNKNOWN ? known_in_check : in_check();
   if (in_chk && ply < 41 && ply < 2 * i_depth) {
     ++depth;
-    ++CheckExtensions;
+    ++search_counters.CheckExtensions;
     extensions = 1;
   }
 
@@ -271,17 +256,16 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
     // The line below reads this entry in its repetition test.
     key_history[game_ply + ply - 1] = pos.hash;
     // Passing cannot give check: the opponent's king was safe here.
-    next_in_check = 0;
-    const int32_t score = -search(-beta, -beta + 1, depth > 3 ? depth - 3 : depth - 2, 1);
+    const int32_t score = -search(-beta, -beta + 1, depth > 3 ? depth - 3 : depth - 2, 1, 0);
     pos.hash ^= NULL_MOVE_KEY;
     pos.fifty = saved_fifty;
     --ply;
     pos.ep_square = saved_ep;
     pos.white_to_move ^= 1;
-    if (time_exit) return leave(0, " search_ln492 timeexit return(%d)}\n");
-    ++NTries;
+    if (search_flags.time_exit) return leave(0, " search_ln492 timeexit return(%d)}\n");
+    ++search_counters.NTries;
     if (score >= beta) {
-      ++NCuts;
+      ++search_counters.NCuts;
       store_tt(score, alpha, beta, TT_NO_MOVE, 0, depth);
       if (DebugRun) out(" search_ln498 score(%d)>=beta(%d) return(%d)}\n", score, beta, score);
       return score;
@@ -291,7 +275,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
 
   if (threat) {
     ++depth;
-    ++TExt;
+    ++search_counters.TExt;
     ++extensions;
   }
 
@@ -343,7 +327,7 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
       if (m.from_square == 0) {
         if (depth > 1 && !in_chk && searching_pv == 0 && search_input.razor_drops && !gives_check) {
           ext = -1;
-          ++RazorDrops;
+          ++search_counters.RazorDrops;
         } else if (depth == 1 && !in_chk && search_input.prune_hanging_drops) {
           const int32_t w = count_attackers(m.to_square, 1);
           const int32_t b = count_attackers(m.to_square, 0);
@@ -354,39 +338,36 @@ __attribute__((flatten)) int32_t search(int32_t alpha, int32_t beta, int32_t dep
       if (!skip && futile && !gives_check) skip = true;
       ++legal;
       if (skip) {
-        ++RazorMaterial;
+        ++search_counters.RazorMaterial;
         unmake(list, i);
         continue;
       }
       const int32_t new_depth = depth - 1 + ext;
       const int32_t probe_depth = child_probe_depth(new_depth, gives_check);
       if (futile || (probe_depth > 0) != (depth - 1 > 0)) prefetch_child(probe_depth);
-      ++nodes;
+      ++search_counters.nodes;
       int32_t score;
       const bool was_first = first;
-      next_in_check = gives_check;
       if (first) {
-        score = -search(-beta, -alpha, new_depth, 0);
+        score = -search(-beta, -alpha, new_depth, 0, gives_check);
       } else {
-        score = -search(-alpha - 1, -alpha, new_depth, 0);
-        if (score > best_score && !time_exit && score != -KING_CAPTURE_SCORE) {
+        score = -search(-alpha - 1, -alpha, new_depth, 0, gives_check);
+        if (score > best_score && !search_flags.time_exit && score != -KING_CAPTURE_SCORE) {
           best_score = score;
-          next_in_check = gives_check;
-          if (alpha < score && score < beta) score = -search(-beta, -score, new_depth, 0);
+          if (alpha < score && score < beta) score = -search(-beta, -score, new_depth, 0, gives_check);
         }
       }
-      next_in_check = -1;
       first = false;
       searched_any = true;
       if (score > best_score) best_score = score;
       unmake(list, i);
-      if (time_exit) return leave(0, " search_ln618 timeexit return(%d)}\n");
+      if (search_flags.time_exit) return leave(0, " search_ln618 timeexit return(%d)}\n");
       if (score > alpha) {
         if (score >= beta) {
           history_table[m.from_square][m.to_square] += static_cast<uint32_t>(depth * depth);
           if (m.captured_piece == empty_square) update_killers(m, ply);
-          if (was_first) ++first_cutoffs;
-          ++cutoffs;
+          if (was_first) ++search_counters.first_cutoffs;
+          ++search_counters.cutoffs;
           store_tt(score, alpha_entry, beta, i, threat, depth);
           return leave(score, " search_ln666 score return(%d)}\n");
         }

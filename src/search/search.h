@@ -7,6 +7,7 @@
 
 #include "position/position.h"
 #include "search/search_input.h"
+#include "search/search_state.h"
 
 namespace quarlo {
 
@@ -19,28 +20,17 @@ constexpr int32_t SEARCH_PLY_LIMIT = MAX_PLY - 1;
 
 extern Move pv[MAX_PLY][MAX_PLY];
 extern int32_t pv_length[MAX_PLY];
-extern int32_t time_exit;
-
-// Search counters: reset when a search starts, printed by the statistics.
-extern int64_t nodes;
-extern int64_t qnodes;
-extern int32_t NTries;
-extern int32_t NCuts;
-extern int32_t TExt;
-extern int32_t CheckExtensions;
-extern int32_t RazorDrops;
-extern int32_t RazorMaterial;
-extern int32_t cutoffs;
-extern int32_t first_cutoffs;
-extern int32_t DeltaTries;
-extern int32_t DeltaCuts;
 
 // One move list and one score list per ply, kept off the call stack.
 extern Move ply_moves[MAX_PLY][MAX_MOVES];
 extern int32_t ply_scores[MAX_PLY][MAX_MOVES];
 extern int ply_order[MAX_PLY][MAX_MOVES];
 
-int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null);
+// known_in_check: whether the side to move is in check, when the caller
+// knows it (as the quiescence search is told); else the node finds out.
+constexpr int32_t IN_CHECK_UNKNOWN = -1;
+int32_t search(int32_t alpha, int32_t beta, int32_t depth, int32_t is_null,
+               int32_t known_in_check = IN_CHECK_UNKNOWN);
 int32_t is_draw();
 int32_t count_attackers(int32_t square, int32_t side);
 // The test every 4096 nodes: 1 (and time_exit set) when the search must stop.
@@ -51,6 +41,5 @@ int32_t time_check();
 bool move_gives_check(const Move& m);
 // pv[at][at..] = move followed by the line of the next ply.
 void update_pv(int at, const Move& move);
-void reset_search_counters();
 
 }  // namespace quarlo

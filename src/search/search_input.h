@@ -25,7 +25,9 @@ struct SearchInput {
   int32_t fixed_time = 0;
 };
 
-// The input of the search under way (or of the last one).
+// The input of the search under way (or of the last one). The search's
+// entry points (iterate.h) set it from the value they are handed; nothing
+// else writes it.
 extern SearchInput search_input;
 
 }  // namespace quarlo

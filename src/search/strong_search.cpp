@@ -217,8 +217,8 @@ int add_checking_drops(Move* list, int count) {
 }
 
 bool time_up() {
-  if (time_exit) return true;
-  if ((nodes & CHECK_EVERY) != 0 || fixed_depth_run) return false;
+  if (search_flags.time_exit) return true;
+  if ((search_counters.nodes & CHECK_EVERY) != 0 || search_flags.fixed_depth_run) return false;
   // Input stops a background search always; the engine's own search only
   // while the partner is not waiting on it.
   if (poll_input() && (!search_input.partner_sitting || background)) stop_requested = true;
@@ -226,7 +226,7 @@ bool time_up() {
   if (!stop && clock_rules) stop = centis_since(search_start_time) >= limit_now;
   if (!stop && background) stop = centis_since(search_start_time) >= search_input.time_for_move;
   if (stop && i_depth > 1) {
-    time_exit = 1;
+    search_flags.time_exit = 1;
     return true;
   }
   return false;
@@ -279,8 +279,8 @@ void history_update(const Move& m, int32_t bonus) {
 
 int32_t qsearch_strong(int32_t alpha, int32_t beta, int32_t qply, int32_t in_chk) {
   pv_length[ply] = ply;
-  ++nodes;
-  ++qnodes;
+  ++search_counters.nodes;
+  ++search_counters.qnodes;
   if (time_up()) return 0;
   if (ply >= SEARCH_PLY_LIMIT) return evaluate();
 
@@ -316,7 +316,7 @@ int32_t qsearch_strong(int32_t alpha, int32_t beta, int32_t qply, int32_t in_chk
     const int32_t gives = move_gives_check(m) ? 1 : 0;
     const int32_t score = -qsearch_strong(-beta, -alpha, qply + 1, gives);
     undo_move(list, i);
-    if (time_exit) return 0;
+    if (search_flags.time_exit) return 0;
     if (score > best) {
       best = score;
       if (score > alpha) {
@@ -344,7 +344,7 @@ int32_t pvs(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk, bool nul
 
   if (in_chk && ply <= 2 * i_depth) ++depth;
   if (depth <= 0) return qsearch_strong(alpha, beta, 0, in_chk);
-  ++nodes;
+  ++search_counters.nodes;
 
   const uint64_t key = strong_key();
   uint32_t tt_move = 0;
@@ -368,7 +368,7 @@ int32_t pvs(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk, bool nul
       // Passing cannot give check: the opponent's king was safe here.
       const int32_t s = -pvs(-beta, -beta + 1, depth - 1 - r, 0, false);
       undo_null(saved_ep, saved_fifty);
-      if (time_exit) return 0;
+      if (search_flags.time_exit) return 0;
       if (s >= beta) return s >= MATE_LIMIT ? beta : s;
     }
   }
@@ -421,11 +421,11 @@ int32_t pvs(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk, bool nul
         r = std::clamp(r, 0, new_depth - 1);
       }
       s = -pvs(-alpha - 1, -alpha, new_depth - r, gives, true);
-      if (s > alpha && r > 0 && !time_exit) s = -pvs(-alpha - 1, -alpha, new_depth, gives, true);
-      if (s > alpha && s < beta && pv_node && !time_exit) s = -pvs(-beta, -alpha, new_depth, gives, true);
+      if (s > alpha && r > 0 && !search_flags.time_exit) s = -pvs(-alpha - 1, -alpha, new_depth, gives, true);
+      if (s > alpha && s < beta && pv_node && !search_flags.time_exit) s = -pvs(-beta, -alpha, new_depth, gives, true);
     }
     undo_move(list, i);
-    if (time_exit) return 0;
+    if (search_flags.time_exit) return 0;
     if (s > best) {
       best = s;
       best_move = packed;
@@ -465,7 +465,7 @@ int32_t root_search(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) 
   for (int i = 0; i < root_count; ++i) {
     const Move& m = root_moves[i];
     do_move(root_moves, i);
-    ++nodes;
+    ++search_counters.nodes;
     const int32_t gives = move_gives_check(m) ? 1 : 0;
     int32_t s;
     if (i == 0) {
@@ -474,11 +474,11 @@ int32_t root_search(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) 
       int32_t r = 0;
       if (depth >= 3 && i >= 6 && is_quiet(m) && !gives && !in_chk) r = 1;
       s = -pvs(-alpha - 1, -alpha, depth - 1 - r, gives, true);
-      if (s > alpha && r > 0 && !time_exit) s = -pvs(-alpha - 1, -alpha, depth - 1, gives, true);
-      if (s > alpha && s < beta && !time_exit) s = -pvs(-beta, -alpha, depth - 1, gives, true);
+      if (s > alpha && r > 0 && !search_flags.time_exit) s = -pvs(-alpha - 1, -alpha, depth - 1, gives, true);
+      if (s > alpha && s < beta && !search_flags.time_exit) s = -pvs(-beta, -alpha, depth - 1, gives, true);
     }
     undo_move(root_moves, i);
-    if (time_exit) break;
+    if (search_flags.time_exit) break;
     if (s > best) {
       best = s;
       if (s > alpha) {
@@ -509,7 +509,7 @@ bool collect_root_moves(bool* game_over_by_rule) {
   ply = 1;
   if (is_draw()) {
     pv_length[1] = 0;
-    game_state = repetition_draw;
+    set_game_state(repetition_draw);
     *game_over_by_rule = true;
     return false;
   }
@@ -525,13 +525,13 @@ bool collect_root_moves(bool* game_over_by_rule) {
   if (root_count == 0) {
     if (!background) {
       const int32_t chk = in_check();
-      game_state = chk ? mate_of_side_to_move() : stalemate_draw;
+      set_game_state(chk ? mate_of_side_to_move() : stalemate_draw);
     }
     return false;
   }
   if (!background && pos.fifty > 100) {
     pv_length[1] = 0;
-    game_state = fifty_move_draw;
+    set_game_state(fifty_move_draw);
     *game_over_by_rule = true;
     return false;
   }
@@ -544,7 +544,7 @@ bool collect_root_moves(bool* game_over_by_rule) {
 void set_limits() {
   const SearchInput& in = search_input;
   background = in.background_search != 0;
-  clock_rules = !fixed_depth_run && !background;
+  clock_rules = !search_flags.fixed_depth_run && !background;
   soft_limit = hard_limit = in.time_for_move;
   if (clock_rules && !in.fixed_time && !in.partner_sitting) {
     soft_limit = in.time_for_move + in.increment;
@@ -576,10 +576,10 @@ bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
   *last_score = 0;
   depth_completed = 0;
   std::memset(pv, 0, sizeof pv);
-  time_exit = 0;
+  search_flags.time_exit = 0;
   set_limits();
   // A "?" read before the search began counts as one read during it.
-  stop_requested = move_now_requested && (!search_input.partner_sitting || background);
+  stop_requested = search_flags.move_now_requested && (!search_input.partner_sitting || background);
   // The partner's piece values score captures along each line from the
   // root, so the table's scores do not carry over while they are in force.
   request_on = partner_values_changed();
@@ -620,7 +620,7 @@ bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
     int32_t s;
     for (;;) {
       s = root_search(alpha, beta, depth, in_chk);
-      if (time_exit) break;
+      if (search_flags.time_exit) break;
       if (s <= alpha) {
         beta = (alpha + beta) / 2;
         alpha = std::max(s - delta, -INF);
@@ -636,10 +636,10 @@ bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
       // A finished pass, or one cut short after a move beat the first: its
       // best move is the one to play.
       chosen = root_moves[root_best];
-      chosen_score = time_exit ? root_best_score : s;
+      chosen_score = search_flags.time_exit ? root_best_score : s;
       move_to_front(root_best);
     }
-    if (time_exit) break;
+    if (search_flags.time_exit) break;
     depth_completed = i_depth;
     previous = s;
     if (i_depth >= 2 && thinking_allowed()) print_thinking(s);
@@ -649,7 +649,7 @@ bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
       stable = 0;
     }
     limit_now = stable == 0 && i_depth > 4 ? hard_limit : soft_limit;
-    if (!fixed_depth_run && i_depth > 1 && poll_input() && (!search_input.partner_sitting || background))
+    if (!search_flags.fixed_depth_run && i_depth > 1 && poll_input() && (!search_input.partner_sitting || background))
       stop_requested = true;
     if (stop_requested) {
       if (background) {

@@ -24,7 +24,7 @@ Move continuation_made[CONTINUATION_STEPS];
 
 void print_head(int32_t score) {
   out("%2d %7ld %5ld %8ld  ", i_depth, static_cast<long>(score), static_cast<long>(centis_since(search_start_time)),
-      static_cast<long>(nodes));
+      static_cast<long>(search_counters.nodes));
 }
 
 // Is this root move on the board now? A dropped piece stands on its square,
@@ -99,8 +99,8 @@ void print_root_mark(int32_t score, const Move& move, const char* mark) {
 }
 
 void print_stat01() {
-  out("stat01: %ld %ld %d 0 0\n", static_cast<long>(centis_since(search_start_time)), static_cast<long>(nodes),
-      i_depth);
+  out("stat01: %ld %ld %d 0 0\n", static_cast<long>(centis_since(search_start_time)),
+      static_cast<long>(search_counters.nodes), i_depth);
 }
 
 }  // namespace quarlo

@@ -6,6 +6,7 @@
 #include "platform/memory.h"
 #include "platform/output.h"
 #include "position/position.h"
+#include "search/search_state.h"
 #include "search/search_input.h"
 
 namespace quarlo {
@@ -18,9 +19,6 @@ uint16_t* tt_main_tags = nullptr;
 uint8_t* tt_quiescent_tags = nullptr;
 
 uint64_t tt_slot_magic = 0;
-int32_t TTStores = 0;
-int32_t TTProbes = 0;
-int32_t TTHits = 0;
 
 namespace {
 
@@ -108,7 +106,7 @@ void release_tt() {
 }
 
 void store_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best, int32_t threat, int32_t depth) {
-  ++TTStores;
+  ++search_counters.TTStores;
   const uint32_t s = slot();
   TTEntry* e = &tt_depth_preferred[s];
   const bool always_replace = e->depth > depth || search_input.background_search;
@@ -124,7 +122,7 @@ void store_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best, int32_t 
 }
 
 int probe_tt(int32_t depth, int32_t* score, int32_t* best, int32_t* threat) {
-  ++TTProbes;
+  ++search_counters.TTProbes;
   const uint32_t s = slot();
   const uint32_t tags = tt_main_tags[s];
   const uint32_t tag = tt_tag(pos.hash);
@@ -136,7 +134,7 @@ int probe_tt(int32_t depth, int32_t* score, int32_t* best, int32_t* threat) {
     e = &tt_always_replace[s];
     if ((tags >> ALWAYS_REPLACE_TAG_SHIFT) != tag || !same_position(*e)) return TT_MISS;
   }
-  ++TTHits;
+  ++search_counters.TTHits;
   *best = e->best;
   *threat = (e->flags & THREAT_BIT) ? 1 : 0;
   const int32_t needed = *threat ? depth + 1 : depth;
@@ -146,7 +144,7 @@ int probe_tt(int32_t depth, int32_t* score, int32_t* best, int32_t* threat) {
 }
 
 void qstore_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best) {
-  ++TTStores;
+  ++search_counters.TTStores;
   const uint32_t s = slot();
   tt_quiescent_tags[s] = tt_tag(pos.hash);
   TTEntry& e = tt_quiescent[s];
@@ -158,7 +156,7 @@ void qstore_tt(int32_t score, int32_t alpha, int32_t beta, int32_t best) {
 }
 
 int qprobe_tt(int32_t* score, int32_t* best) {
-  ++TTProbes;
+  ++search_counters.TTProbes;
   const uint32_t s = slot();
   const TTEntry& e = tt_quiescent[s];
   if (tt_quiescent_tags[s] != tt_tag(pos.hash)) {
@@ -167,7 +165,7 @@ int qprobe_tt(int32_t* score, int32_t* best) {
     return TT_MISS;
   }
   if (!same_position(e)) return TT_MISS;
-  ++TTHits;
+  ++search_counters.TTHits;
   *score = from_table(e.score);
   *best = static_cast<uint8_t>(e.depth);  // the move byte, never negative
   int kind = static_cast<int>((e.flags >> 1) & 3u);

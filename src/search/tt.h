@@ -55,10 +55,6 @@ inline uint32_t tt_slot(uint32_t key) {
 inline void prefetch_quiescent(uint32_t key) { __builtin_prefetch(&tt_quiescent_tags[tt_slot(key)]); }
 inline void prefetch_main(uint32_t key) { __builtin_prefetch(&tt_main_tags[tt_slot(key)]); }
 
-extern int32_t TTStores;
-extern int32_t TTProbes;
-extern int32_t TTHits;
-
 // Obtain the three tables (TTSize entries each) and report them. False,
 // with nothing allocated, when they cannot be had.
 bool allocate_tt();

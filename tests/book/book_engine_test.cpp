@@ -44,15 +44,15 @@ void forget_text_book() { load_text_book_from(""); }
 
 // think on the current position, with a short fixed time; its output.
 std::string think_briefly(Move* m, int32_t increment = 0) {
-  fixed_move_time = 5;
-  tc_increment = increment;
-  background_search = analyze_on = 0;
+  settings.fixed_move_time = 5;
+  settings.tc_increment = increment;
+  modes.background_search = modes.analyze_on = 0;
   output_capture_begin();
   *m = think();
   std::string printed = output_capture_end();
   ply = 0;
-  fixed_move_time = 0;
-  tc_increment = 0;
+  settings.fixed_move_time = 0;
+  settings.tc_increment = 0;
   return printed;
 }
 
@@ -121,15 +121,15 @@ TEST(BookInThink, BackgroundSearchesDoNotAskTheBooks) {
   write_file("bug.opn", "e2e4 e7e5\n");
   load_text_book();
   new_game(1);
-  fixed_move_time = 5;
-  analyze_on = 1;
+  settings.fixed_move_time = 5;
+  modes.analyze_on = 1;
   input_use_text("x\n");  // input ends the analysis at once
   output_capture_begin();
   think();
   std::string printed = output_capture_end();
   input_use_fd();
-  analyze_on = 0;
-  fixed_move_time = 0;
+  modes.analyze_on = 0;
+  settings.fixed_move_time = 0;
   ply = 0;
   EXPECT_EQ(printed.find("Book moves"), std::string::npos) << printed;
   forget_text_book();
@@ -153,7 +153,7 @@ TEST(ResultCommand, TeachesTheBookOnlyWhenLearningIsOn) {
   EXPECT_EQ(output_capture_end(), "");
 
   learn_from_results = 1;
-  engine_rating = opponent_rating = 2000;
+  settings.engine_rating = settings.opponent_rating = 2000;
   comp_color = 1;  // the engine played White and won
   output_capture_begin();
   handle_line(line);
@@ -221,14 +221,14 @@ TEST(LearnedPositions, GoIntoTheAlwaysReplaceTable) {
   comp_color = 1;
   for (int32_t budget : {100, 101}) {
     clear_tt();
-    fixed_move_time = budget;
+    settings.fixed_move_time = budget;
     output_capture_begin();
     think();
     output_capture_end();
     ply = 0;
     EXPECT_EQ(tt_always_replace[40].hash == c, budget > LEARN_LOAD_BUDGET) << budget;
   }
-  fixed_move_time = 0;
+  settings.fixed_move_time = 0;
   game_state = game_on;
   close_learn_file();
 }
@@ -236,8 +236,8 @@ TEST(LearnedPositions, GoIntoTheAlwaysReplaceTable) {
 TEST(TextBookReload, OnNewVariantAndReset) {
   tables_once();
   ScratchDir dir;
-  const int32_t saved_xboard = xboard_on;
-  xboard_on = 0;
+  const int32_t saved_xboard = modes.xboard_on;
+  modes.xboard_on = 0;
   auto command = [](const char* text) {
     char line[64];
     std::snprintf(line, sizeof line, "%s", text);
@@ -250,7 +250,7 @@ TEST(TextBookReload, OnNewVariantAndReset) {
     command(command_text);
     return text_book_count;
   };
-  keep_tables = 0;
+  modes.keep_tables = 0;
   forget_text_book();
   EXPECT_EQ(lines_after("new", "e2e4\n"), 1);
   EXPECT_EQ(lines_after("variant bughouse", "e2e4\nd2d4\n"), 2);
@@ -260,8 +260,8 @@ TEST(TextBookReload, OnNewVariantAndReset) {
   command("fritz");
   EXPECT_EQ(lines_after("new", "e2e4\n"), 3);
   EXPECT_EQ(lines_after("reset", "e2e4\n"), 1);
-  keep_tables = 0;
-  xboard_on = saved_xboard;
+  modes.keep_tables = 0;
+  modes.xboard_on = saved_xboard;
   forget_text_book();
 }
 

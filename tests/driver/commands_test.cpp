@@ -14,12 +14,12 @@ using namespace quarlo;
 namespace {
 void fresh() {
   new_game(0);
-  xboard_on = 0;
-  force_on = 1;
-  keep_tables = 0;
-  diagram_on = 0;
+  modes.xboard_on = 0;
+  modes.force_on = 1;
+  modes.keep_tables = 0;
+  modes.diagram_on = 0;
   say("new");
-  force_on = 1;
+  modes.force_on = 1;
 }
 }  // namespace
 
@@ -45,7 +45,7 @@ TEST(NewGamePawn, FollowsTheEnginesColourUntilTheHandsChange) {
   EXPECT_EQ(pos.num_holding[0] + pos.num_holding[1], 0);
   // And once a move is played.
   say("new");
-  force_on = 1;
+  modes.force_on = 1;
   say("e2e4");
   say("go");
   EXPECT_EQ(pos.holding[0][white_pawn], 1);
@@ -99,9 +99,9 @@ TEST(SetboardCommand, RefusesAPositionItCannotPlay) {
   EXPECT_EQ(say("setboard 8/8/8/8/8/8/8/KK5k w - -"), "Illegal position: 8/8/8/8/8/8/8/KK5k w - -\n");
   EXPECT_EQ(game_ply, 1);
   EXPECT_EQ(book_line_moves, 1);
-  xboard_on = 1;
+  modes.xboard_on = 1;
   EXPECT_EQ(say("setboard 8/8/8/8/8/8/8/8 w - -"), "tellusererror Illegal position\n");
-  xboard_on = 0;
+  modes.xboard_on = 0;
 }
 
 TEST(GameRecord, TakingBackAfterTheSideWasChangedByHand) {
@@ -122,20 +122,20 @@ TEST(Dispatch, UnknownWordsAndXboardSilence) {
   fresh();
   EXPECT_EQ(say("foo"), "Illegal move: foo\n");
   EXPECT_EQ(say("a1a1"), "Illegal move: a1a1\n");
-  xboard_on = 1;
+  modes.xboard_on = 1;
   EXPECT_EQ(say("foo"), "");
   EXPECT_EQ(say("a1a1"), "Illegal move: a1a1\n");  // a move-shaped line is answered in both modes
-  xboard_on = 0;
+  modes.xboard_on = 0;
   EXPECT_EQ(say("debug"), "DebugRun is 1 (other commands:debug2,nodebug)\n");
   EXPECT_EQ(say("debug2"), "DebugRun is 2\n");
   EXPECT_EQ(say("nodebug"), "DebugRun is OFF\n");
   EXPECT_EQ(DebugRun, 0);
   EXPECT_EQ(say("debugst"), "DebugRunST is 1\n");
   EXPECT_EQ(say("nodebugst"), "DebugRunST is OFF\n");
-  int d = diagram_on;
+  int d = modes.diagram_on;
   say("d");
   say("diagram");
-  EXPECT_EQ(diagram_on, d);
+  EXPECT_EQ(modes.diagram_on, d);
 }
 
 TEST(Trace, MoveMachineryLines) {

@@ -22,17 +22,17 @@ class Edit : public ::testing::Test {
   void SetUp() override {
     new_game(0);
     std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
-    edit_on = 0;
-    xboard_on = 0;
-    force_on = 1;
-    diagram_on = 0;
+    modes.edit_on = 0;
+    modes.xboard_on = 0;
+    modes.force_on = 1;
+    modes.diagram_on = 0;
   }
   void TearDown() override {
-    edit_on = 0;
-    analyze_on = 0;
+    modes.edit_on = 0;
+    modes.analyze_on = 0;
     std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
-    diagram_on = 1;
-    force_on = 0;
+    modes.diagram_on = 1;
+    modes.force_on = 0;
   }
 };
 
@@ -55,7 +55,7 @@ TEST_F(Edit, TwoKingsFromAnEmptyBoard) {
   book_line_moves = 2;
   learn_hash = 0x1234;
   EXPECT_EQ(say_all({"edit", "#", "Ke1", "c", "ke8", "."}), "");
-  EXPECT_EQ(edit_on, 0);
+  EXPECT_EQ(modes.edit_on, 0);
   EXPECT_EQ(pos.white_king_square, 30);
   EXPECT_EQ(pos.black_king_square, 114);
   EXPECT_EQ(pos.hash, compute_hash());
@@ -248,14 +248,14 @@ TEST_F(Edit, PositionsWithoutOneKingEachAreNotPlayed) {
   EXPECT_FALSE(kings_in_place());
   EXPECT_EQ(say("perft 1"), illegal);
   EXPECT_EQ(say("h1h2"), "Illegal move: h1h2\n");
-  xboard_on = 1;
+  modes.xboard_on = 1;
   EXPECT_EQ(say_all({"edit", "#", "."}), "tellusererror Illegal position\n");
   // Analysis starts, but searches nothing until there is a position to search.
   EXPECT_EQ(say("analyze"), "tellusererror Illegal position\n");
-  EXPECT_EQ(analyze_on, 1);
+  EXPECT_EQ(modes.analyze_on, 1);
   EXPECT_EQ(say("exit"), "");
-  EXPECT_EQ(analyze_on, 0);
-  xboard_on = 0;
+  EXPECT_EQ(modes.analyze_on, 0);
+  modes.xboard_on = 0;
   // A proper position again.
   EXPECT_EQ(say("setboard 4k3/8/8/8/8/8/8/4K3 w - -"), "");
   EXPECT_TRUE(kings_in_place());

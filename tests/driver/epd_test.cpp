@@ -29,7 +29,7 @@ class EpdRunner : public ::testing::Test {
   void TearDown() override {
     reset_time_control();
     game_state = game_on;
-    sit_mode = 0;
+    modes.sit_mode = 0;
     input_use_text("");
   }
   // Run the suite in file (answering the time question with seconds).
@@ -87,7 +87,7 @@ TEST_F(EpdRunner, JudgesBestAndAvoidMovesWithARunningScore) {
   EXPECT_NE(text.find("   Eval : ", score), std::string::npos);
   EXPECT_NE(text.find("\n     a    b    c    d    e    f    g    h\n"), std::string::npos);
   EXPECT_EQ(search_input.time_for_move, 100);
-  EXPECT_EQ(fixed_move_time, 0);  // the setting of the game is back
+  EXPECT_EQ(settings.fixed_move_time, 0);  // the setting of the game is back
 }
 
 TEST_F(EpdRunner, UnreadableFileEndsAfterTheQuestions) {

@@ -117,14 +117,14 @@ TEST(PartnerPlay, ItsOwnDecisionToSitIsToldAndWaits) {
   for (const char* message : {"tellics ptell I'll have to sit...(dead)",
                               "tellics ptell I'll have to sit...(lose piece that mates you)"}) {
     new_game(0);
-    partner_sitting = partner_dead = 0;
-    sit_mode = 1;
+    partner.partner_sitting = partner.partner_dead = 0;
+    modes.sit_mode = 1;
     std::string line = std::string(message).substr(std::string("tellics ").size());
     EXPECT_EQ(say(line.c_str()), "") << message;
-    EXPECT_EQ(partner_sitting, 1) << message;
-    EXPECT_EQ(sit_mode, 0) << message;
+    EXPECT_EQ(partner.partner_sitting, 1) << message;
+    EXPECT_EQ(modes.sit_mode, 0) << message;
   }
-  partner_sitting = partner_dead = 0;
+  partner.partner_sitting = partner.partner_dead = 0;
 }
 
 class PartnerSearch : public ::testing::Test {
@@ -132,9 +132,9 @@ class PartnerSearch : public ::testing::Test {
   void SetUp() override { reset_time_control(); }
   void TearDown() override {
     reset_time_control();
-    xboard_on = 0;
-    partner_sitting = partner_dead = 0;
-    sit_mode = 0;
+    modes.xboard_on = 0;
+    partner.partner_sitting = partner.partner_dead = 0;
+    modes.sit_mode = 0;
     std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
     input_use_text("");
   }
@@ -149,7 +149,7 @@ class PartnerSearch : public ::testing::Test {
 TEST_F(PartnerSearch, ThePartnersSittingMakesTheSearchFast) {
   for (const char* message : {"ptell dead", "ptell i'll have to sit...(piece)"}) {
     search_position("4k3/8/8/8/8/8/4P3/4K3 w - -", "holding [] []");
-    tc_minutes = 2;
+    settings.tc_minutes = 2;
     think_quietly();
     EXPECT_EQ(search_input.time_for_move, 200);
     say(message);
@@ -158,7 +158,7 @@ TEST_F(PartnerSearch, ThePartnersSittingMakesTheSearchFast) {
     // Until a new game.
     say("new");
     search_position("4k3/8/8/8/8/8/4P3/4K3 w - -", "holding [] []");
-    tc_minutes = 2;
+    settings.tc_minutes = 2;
     think_quietly();
     EXPECT_EQ(search_input.time_for_move, 200);
   }
@@ -167,7 +167,7 @@ TEST_F(PartnerSearch, ThePartnersSittingMakesTheSearchFast) {
 TEST_F(PartnerSearch, TheEngineDropsOnlyWhatItReallyHolds) {
   // A real queen in hand: dropped on the back rank, mate.
   search_position("6k1/5ppp/8/8/8/8/5PPP/6K1 w - -", "holding [Q] []");
-  fixed_move_time = 20;
+  settings.fixed_move_time = 20;
   Move m = think_quietly();
   EXPECT_EQ(m.from_square, 0);
   EXPECT_EQ(m.promoted_piece, white_queen);
@@ -176,7 +176,7 @@ TEST_F(PartnerSearch, TheEngineDropsOnlyWhatItReallyHolds) {
   search_position("6k1/5ppp/8/8/8/8/5PPP/6K1 w - -", "holding [] []");
   say("ptell coming [Q][]");
   ASSERT_EQ(pos.holding[0][white_queen], 1);
-  fixed_move_time = 20;
+  settings.fixed_move_time = 20;
   m = think_quietly();
   EXPECT_NE(m.from_square, 0);
   EXPECT_EQ(game_state, 0);

@@ -58,18 +58,18 @@ class Partner : public ::testing::Test {
   void start(int engine_color) {
     new_game(engine_color);
     std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
-    partner_known = 0;
-    partner_name[0] = '\0';
-    sit_mode = partner_sitting = partner_dead = 0;
-    edit_on = 0;
-    xboard_on = 0;
+    partner.partner_known = 0;
+    partner.partner_name[0] = '\0';
+    modes.sit_mode = partner.partner_sitting = partner.partner_dead = 0;
+    modes.edit_on = 0;
+    modes.xboard_on = 0;
   }
   void SetUp() override { start(0); }
   void TearDown() override {
     std::memset(pos.ghost_holding, 0, sizeof pos.ghost_holding);
     reset_piece_values();
-    sit_mode = partner_sitting = partner_dead = 0;
-    partner_known = 0;
+    modes.sit_mode = partner.partner_sitting = partner.partner_dead = 0;
+    partner.partner_known = 0;
   }
 };
 
@@ -80,14 +80,14 @@ TEST_F(Partner, GreetsOnceAndEndsThePartnership) {
             "tellics ptell Please note : you *must* use ptell when talking with me, a normal tell will not work.\n"
             "tellics set f5 bughouse\n"
             "tellics ptell Hi bobthebuilder ! \n");
-  EXPECT_EQ(partner_known, 1);
-  EXPECT_STREQ(partner_name, "bobthebuilder");
+  EXPECT_EQ(partner.partner_known, 1);
+  EXPECT_STREQ(partner.partner_name, "bobthebuilder");
   // A second partner is ignored until the first is dropped.
   EXPECT_EQ(say("partner alice"), "");
-  EXPECT_STREQ(partner_name, "bobthebuilder");
+  EXPECT_STREQ(partner.partner_name, "bobthebuilder");
   EXPECT_EQ(say("partner"), "tellics set f5 bughouse\n");
-  EXPECT_EQ(partner_known, 0);
-  EXPECT_STREQ(partner_name, "");
+  EXPECT_EQ(partner.partner_known, 0);
+  EXPECT_STREQ(partner.partner_name, "");
   EXPECT_NE(say("partner alice").find("tellics ptell Hi alice ! \n"), std::string::npos);
 }
 
@@ -95,11 +95,11 @@ TEST_F(Partner, PartnerNameIsOneWordAndBounded) {
   std::string line = "partner " + std::string(300, 'z');
   std::string said = say(line.c_str());
   // The line is cut at 255 characters; the name is what is left of it.
-  EXPECT_EQ(std::strlen(partner_name), static_cast<size_t>(LINE_KEEP - 8));
+  EXPECT_EQ(std::strlen(partner.partner_name), static_cast<size_t>(LINE_KEEP - 8));
   EXPECT_NE(said.find("tellics ptell Hi zzz"), std::string::npos);
   say("partner");
   say("partner carl the second");
-  EXPECT_STREQ(partner_name, "carl");
+  EXPECT_STREQ(partner.partner_name, "carl");
 }
 
 struct Exchange {
@@ -156,37 +156,37 @@ TEST_F(Partner, SitGoAndThePartnersOwnSitting) {
       {"ptell i'll have to sit...(something else)", 1, 0, 0},
   };
   for (const Case& c : table) {
-    sit_mode = 1;
-    partner_sitting = partner_dead = 0;
+    modes.sit_mode = 1;
+    partner.partner_sitting = partner.partner_dead = 0;
     say(c.line);
-    EXPECT_EQ(sit_mode, c.sit) << c.line;
-    EXPECT_EQ(partner_sitting, c.partner_sits) << c.line;
-    EXPECT_EQ(partner_dead, c.dead) << c.line;
+    EXPECT_EQ(modes.sit_mode, c.sit) << c.line;
+    EXPECT_EQ(partner.partner_sitting, c.partner_sits) << c.line;
+    EXPECT_EQ(partner.partner_dead, c.dead) << c.line;
   }
   // Once the partner sits, only a new game clears it...
   say("ptell dead");
   say("ptell go");
   say("ptell sit");
-  EXPECT_EQ(partner_sitting, 1);
-  EXPECT_EQ(partner_dead, 1);
+  EXPECT_EQ(partner.partner_sitting, 1);
+  EXPECT_EQ(partner.partner_dead, 1);
   say("new");
-  EXPECT_EQ(partner_sitting, 0);
-  EXPECT_EQ(partner_dead, 0);
-  EXPECT_EQ(sit_mode, 0);
+  EXPECT_EQ(partner.partner_sitting, 0);
+  EXPECT_EQ(partner.partner_dead, 0);
+  EXPECT_EQ(modes.sit_mode, 0);
   // ...or the partner's word that it plays again, which gets no answer and
   // leaves the engine's own sitting alone.
   for (const char* word : {"ptell Ok, I'm moving.", "ptell ok, i'm moving"}) {
     say("ptell dead");
-    sit_mode = 1;
+    modes.sit_mode = 1;
     EXPECT_EQ(say(word), "") << word;
-    EXPECT_EQ(partner_sitting, 0) << word;
-    EXPECT_EQ(partner_dead, 0) << word;
-    EXPECT_EQ(sit_mode, 1) << word;
+    EXPECT_EQ(partner.partner_sitting, 0) << word;
+    EXPECT_EQ(partner.partner_dead, 0) << word;
+    EXPECT_EQ(modes.sit_mode, 1) << word;
   }
   // Other words that start with "ok" change nothing.
   say("ptell dead");
   EXPECT_EQ(say("ptell ok, i'm sitting"), "");
-  EXPECT_EQ(partner_dead, 1);
+  EXPECT_EQ(partner.partner_dead, 1);
 }
 
 struct ComingCase {

@@ -22,76 +22,76 @@ class Commands : public ::testing::Test {
     search_once();
     reset_time_control();
     reset_ratings();
-    xboard_on = 0;
-    post_on = 0;
+    modes.xboard_on = 0;
+    modes.post_on = 0;
   }
   void TearDown() override {
     reset_time_control();
     reset_ratings();
-    xboard_on = 0;
-    post_on = 0;
-    ponder_on = 1;
+    modes.xboard_on = 0;
+    modes.post_on = 0;
+    modes.ponder_on = 1;
   }
 };
 
 TEST_F(Commands, LevelSetsTheControlAndClearsTheFixedTime) {
   say("st 5");
-  EXPECT_EQ(fixed_move_time, 500);
+  EXPECT_EQ(settings.fixed_move_time, 500);
   say("level 40 5 0");
-  EXPECT_EQ(tc_moves, 40);
-  EXPECT_EQ(tc_minutes, 5);
-  EXPECT_EQ(tc_increment, 0);
-  EXPECT_EQ(fixed_move_time, 0);
+  EXPECT_EQ(settings.tc_moves, 40);
+  EXPECT_EQ(settings.tc_minutes, 5);
+  EXPECT_EQ(settings.tc_increment, 0);
+  EXPECT_EQ(settings.fixed_move_time, 0);
   say("level 0 2 12");
-  EXPECT_EQ(tc_moves, 0);
-  EXPECT_EQ(tc_minutes, 2);
-  EXPECT_EQ(tc_increment, 12);
+  EXPECT_EQ(settings.tc_moves, 0);
+  EXPECT_EQ(settings.tc_minutes, 2);
+  EXPECT_EQ(settings.tc_increment, 12);
   say("level 0 2:30 12");
-  EXPECT_EQ(tc_minutes, 2);
-  EXPECT_EQ(tc_seconds, 30);
-  EXPECT_EQ(tc_increment, 12);
+  EXPECT_EQ(settings.tc_minutes, 2);
+  EXPECT_EQ(settings.tc_seconds, 30);
+  EXPECT_EQ(settings.tc_increment, 12);
   say("level 60");  // missing numbers keep their values
-  EXPECT_EQ(tc_moves, 60);
-  EXPECT_EQ(tc_minutes, 2);
-  EXPECT_EQ(tc_seconds, 30);
+  EXPECT_EQ(settings.tc_moves, 60);
+  EXPECT_EQ(settings.tc_minutes, 2);
+  EXPECT_EQ(settings.tc_seconds, 30);
   say("level 0 3 0");  // a base in whole minutes has no seconds
-  EXPECT_EQ(tc_minutes, 3);
-  EXPECT_EQ(tc_seconds, 0);
+  EXPECT_EQ(settings.tc_minutes, 3);
+  EXPECT_EQ(settings.tc_seconds, 0);
   say("level 1 99999999999999999999 3");  // kept within range
-  EXPECT_EQ(tc_minutes, INT32_MAX);
+  EXPECT_EQ(settings.tc_minutes, INT32_MAX);
   say("st 99999999999");
-  EXPECT_EQ(fixed_move_time, INT32_MAX);
+  EXPECT_EQ(settings.fixed_move_time, INT32_MAX);
   say("st");
-  EXPECT_EQ(fixed_move_time, INT32_MAX);
+  EXPECT_EQ(settings.fixed_move_time, INT32_MAX);
 }
 
 TEST_F(Commands, RatingsWithTheirDefault) {
   say("rating 0 1850");
-  EXPECT_EQ(engine_rating, 2000);
-  EXPECT_EQ(opponent_rating, 1850);
+  EXPECT_EQ(settings.engine_rating, 2000);
+  EXPECT_EQ(settings.opponent_rating, 1850);
   say("rating 2100");
-  EXPECT_EQ(engine_rating, 2100);
-  EXPECT_EQ(opponent_rating, 1850);
+  EXPECT_EQ(settings.engine_rating, 2100);
+  EXPECT_EQ(settings.opponent_rating, 1850);
   say("new");
-  EXPECT_EQ(engine_rating, 2000);
-  EXPECT_EQ(opponent_rating, 2000);
+  EXPECT_EQ(settings.engine_rating, 2000);
+  EXPECT_EQ(settings.opponent_rating, 2000);
 }
 
 TEST_F(Commands, PostTogglesAtTheConsoleAndSetsUnderXboard) {
   say("post");
-  EXPECT_EQ(post_on, 1);
+  EXPECT_EQ(modes.post_on, 1);
   say("post");
-  EXPECT_EQ(post_on, 0);
-  xboard_on = 1;
+  EXPECT_EQ(modes.post_on, 0);
+  modes.xboard_on = 1;
   say("post");
   say("post");
-  EXPECT_EQ(post_on, 1);
+  EXPECT_EQ(modes.post_on, 1);
   say("nopost");
-  EXPECT_EQ(post_on, 0);
+  EXPECT_EQ(modes.post_on, 0);
   say("easy");
-  EXPECT_EQ(ponder_on, 0);
+  EXPECT_EQ(modes.ponder_on, 0);
   say("hard");
-  EXPECT_EQ(ponder_on, 1);
+  EXPECT_EQ(modes.ponder_on, 1);
 }
 
 TEST_F(Commands, VariantRecomputesTheKeyAndClearsTheTables) {
@@ -133,15 +133,15 @@ TEST_F(Commands, LicenceTexts) {
 }
 
 TEST_F(Commands, NodesAndNpsOfTheLastSearch) {
-  nodes = 3000000000LL;  // past 32 bits, as a long analysis gets
-  qnodes = 1500000000LL;
+  search_counters.nodes = 3000000000LL;  // past 32 bits, as a long analysis gets
+  search_counters.qnodes = 1500000000LL;
   EXPECT_EQ(say("nodes"), "Number of nodes: 3000000000 (50.00% qnodes)\n");
   search_clock_start = 1000;
   search_clock_end = 2500;
   EXPECT_EQ(say("nps"), "NPS: 2000000000\n");
   search_clock_end = 1000;
   EXPECT_EQ(say("nps"), "NPS: N/A\n");
-  nodes = qnodes = 0;
+  search_counters.nodes = search_counters.qnodes = 0;
   EXPECT_EQ(say("nodes"), "Number of nodes: 0 (0.00% qnodes)\n");
 }
 

@@ -22,12 +22,12 @@ class Think : public ::testing::Test {
   void SetUp() override { reset_time_control(); }
   void TearDown() override {
     reset_time_control();
-    xboard_on = post_on = 0;
-    background_search = 0;
-    partner_sitting = partner_dead = partner_known = 0;
-    sit_mode = 0;
-    force_on = 0;
-    clock_out_at_root_move = 0;
+    modes.xboard_on = modes.post_on = 0;
+    modes.background_search = 0;
+    partner.partner_sitting = partner.partner_dead = partner.partner_known = 0;
+    modes.sit_mode = 0;
+    modes.force_on = 0;
+    search_flags.clock_out_at_root_move = 0;
     input_use_text("");
   }
   Move run(std::string* text = nullptr) {
@@ -45,13 +45,13 @@ constexpr const char* MATED_NEXT = "8/8/8/8/8/6p1/P4k2/7K w - -";
 
 TEST_F(Think, TimeForTheMove) {
   search_position(MATE_IN_ONE, "holding [] []");
-  tc_minutes = 2;
+  settings.tc_minutes = 2;
   run();
   EXPECT_EQ(search_input.time_for_move, 200);
-  partner_sitting = 1;
+  partner.partner_sitting = 1;
   run();
   EXPECT_EQ(search_input.time_for_move, 70);
-  fixed_move_time = 500;
+  settings.fixed_move_time = 500;
   run();
   EXPECT_EQ(search_input.time_for_move, 500);
 }
@@ -96,9 +96,9 @@ TEST_F(Think, TheBudgetCountsTheBaseSecondsAndIsBoundedByTheClock) {
     }
     EXPECT_EQ(move_budget(), c.budget) << text;
   }
-  background_search = 1;
+  modes.background_search = 1;
   EXPECT_EQ(move_budget(), BACKGROUND_BUDGET);
-  background_search = 0;
+  modes.background_search = 0;
   say("new");
 }
 
@@ -121,14 +121,14 @@ TEST_F(Think, MateInOneIsPlayedAndNotesTheResult) {
 
 TEST_F(Think, ALongerMateIsAnnouncedToThePartnerInXboardModeWithPost) {
   search_position("2r3k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -", "holding [R] []");
-  xboard_on = post_on = 1;
+  modes.xboard_on = modes.post_on = 1;
   std::string text;
   run(&text);
   EXPECT_NE(text.find("tellics ptell Mate in 2, give him no more pieces.\n"), std::string::npos) << text;
   EXPECT_EQ(game_state, 0);  // only a mate with this move ends the game here
   // Mate in one ends the game instead of being announced.
   search_position(MATE_IN_ONE, "holding [] []");
-  xboard_on = post_on = 1;
+  modes.xboard_on = modes.post_on = 1;
   run(&text);
   EXPECT_EQ(text.find("tellics ptell Mate in"), std::string::npos) << text;
 }
@@ -155,14 +155,14 @@ TEST_F(Think, MatedWithinThreePliesItSitsAndTellsThePartner) {
   };
   for (const Case& c : table) {
     search_position(MATED_NEXT, "holding [] [r]");
-    partner_known = c.known;
-    partner_dead = c.dead;
-    fixed_move_time = 30;
+    partner.partner_known = c.known;
+    partner.partner_dead = c.dead;
+    settings.fixed_move_time = 30;
     std::string text;
     const Move m = run(&text);
     const std::string label = "known " + std::to_string(c.known) + " dead " + std::to_string(c.dead);
     EXPECT_FALSE(is_null_move(m)) << label;
-    EXPECT_EQ(sit_mode, c.sit) << label;
+    EXPECT_EQ(modes.sit_mode, c.sit) << label;
     if (c.told) {
       EXPECT_NE(text.find(c.told), std::string::npos) << label << text;
     } else {
@@ -178,36 +178,36 @@ TEST_F(Think, MatedWithinThreePliesItSitsAndTellsThePartner) {
 
 TEST_F(Think, AnOwnSitLookedAtAgainIsNotToldTwice) {
   search_position(MATED_NEXT, "holding [] [r]");
-  partner_known = 1;
-  fixed_move_time = 30;
-  sit_mode = SIT_OWN;
+  partner.partner_known = 1;
+  settings.fixed_move_time = 30;
+  modes.sit_mode = SIT_OWN;
   std::string text;
   run(&text);
-  EXPECT_EQ(sit_mode, SIT_OWN);
+  EXPECT_EQ(modes.sit_mode, SIT_OWN);
   EXPECT_EQ(text.find("sit..."), std::string::npos) << text;
   EXPECT_NE(text.find("Material_outgoing:"), std::string::npos) << text;  // it did search
   // Once the reason is gone, so is the sit.
   search_position("4k3/8/8/8/8/8/4P3/4K3 w - -", "holding [] []");
-  partner_known = 1;
-  fixed_move_time = 30;
-  sit_mode = SIT_OWN;
+  partner.partner_known = 1;
+  settings.fixed_move_time = 30;
+  modes.sit_mode = SIT_OWN;
   EXPECT_FALSE(is_null_move(run(&text)));
-  EXPECT_EQ(sit_mode, 0);
+  EXPECT_EQ(modes.sit_mode, 0);
   EXPECT_EQ(text.find("tellics"), std::string::npos) << text;
 }
 
 TEST_F(Think, PonderingOnTheOpponentsTroubleDoesNotMakeItSit) {
   search_position(MATED_NEXT, "holding [] [r]");
   comp_color = 0;  // the engine is Black; White, to move, is lost
-  xboard_on = 1;
-  background_search = 1;
-  fixed_move_time = 30;
+  modes.xboard_on = 1;
+  modes.background_search = 1;
+  settings.fixed_move_time = 30;
   // A background search runs until input arrives; end of input is input.
   input_use_text("");
   input_get();
   std::string text;
   run(&text);
-  EXPECT_EQ(sit_mode, 0);
+  EXPECT_EQ(modes.sit_mode, 0);
   EXPECT_EQ(text.find("I'll have to sit"), std::string::npos) << text;
   EXPECT_EQ(game_state, 0);
 }
@@ -248,17 +248,17 @@ TEST_F(Think, AClockOutBeforeAnyAcceptedIterationStillPlaysAMove) {
     const std::string first = first_legal_text();
     const std::string expected = c.move ? c.move : first;
     ASSERT_NE(first, "e3f4");  // the two cases must differ
-    force_on = 1;
-    clock_out_at_root_move = c.clock_out_at;
+    modes.force_on = 1;
+    search_flags.clock_out_at_root_move = c.clock_out_at;
     input_use_text("xboard\neasy\nlevel 0 0:01 0\ntime 100\notim 100\ngo\n");
     output_capture_begin();
     run_command_loop();
     const std::string text = output_capture_end();
     quit_requested = false;
     const std::string label = "clock out at root move " + std::to_string(c.clock_out_at);
-    EXPECT_EQ(clock_out_at_root_move, 0) << label;
+    EXPECT_EQ(search_flags.clock_out_at_root_move, 0) << label;
     EXPECT_EQ(i_depth, 1) << label;  // it stopped in the first iteration
-    EXPECT_EQ(first_move_aborted, 1) << label;
+    EXPECT_EQ(search_flags.first_move_aborted, 1) << label;
     const size_t stats = text.find("\nNodes: ");
     const size_t move = text.find("\nmove " + expected + "\n");
     EXPECT_NE(stats, std::string::npos) << label << text;
@@ -268,16 +268,16 @@ TEST_F(Think, AClockOutBeforeAnyAcceptedIterationStillPlaysAMove) {
   }
   // Pondering gives no move to play, whatever stopped it.
   search_position(WINS_A_QUEEN, "holding [] []");
-  background_search = 1;
-  clock_out_at_root_move = 1;
+  modes.background_search = 1;
+  search_flags.clock_out_at_root_move = 1;
   EXPECT_TRUE(is_null_move(run()));
-  EXPECT_EQ(first_move_aborted, 1);
+  EXPECT_EQ(search_flags.first_move_aborted, 1);
 }
 
 TEST_F(Think, ABackgroundSearchWithInputWaitingEndsAtOnce) {
   search_position(MATE_IN_ONE, "holding [] []");
-  xboard_on = 1;
-  background_search = 1;
+  modes.xboard_on = 1;
+  modes.background_search = 1;
   input_use_text("e2e4\n");
   std::string text;
   EXPECT_TRUE(is_null_move(run(&text)));

@@ -38,7 +38,7 @@ void expect_consistent() {
   }
   // While a position is being edited only its board is kept; the rest
   // follows when editing ends.
-  if (edit_on) return;
+  if (modes.edit_on) return;
   // Piece list, index and count against the board; a king square must be on
   // the board and, when there is one king of that colour, hold it.
   int used = 0;
@@ -156,9 +156,9 @@ class CommandFuzz : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(CommandFuzz, PositionStaysConsistentAfterEveryLine) {
   new_game(0);
-  xboard_on = 1;  // unknown lines are ignored quietly
-  diagram_on = 0;
-  force_on = 1;
+  modes.xboard_on = 1;  // unknown lines are ignored quietly
+  modes.diagram_on = 0;
+  modes.force_on = 1;
   std::mt19937 rng(GetParam());
   char line[LINE_KEEP + 1];
   for (int k = 0; k < 8000; ++k) {
@@ -170,14 +170,14 @@ TEST_P(CommandFuzz, PositionStaysConsistentAfterEveryLine) {
     output_capture_begin();
     handle_line(line);
     output_capture_end();
-    force_on = 1;  // the engine's own turn is not part of this test
+    modes.force_on = 1;  // the engine's own turn is not part of this test
     expect_consistent();
     if (::testing::Test::HasFatalFailure()) {
       ADD_FAILURE() << "after line " << k << ": " << l;
       return;
     }
   }
-  xboard_on = 0;
+  modes.xboard_on = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CommandFuzz, ::testing::Values(20261222u, 7u, 424242u));

@@ -26,16 +26,16 @@ class Prover : public ::testing::Test {
  protected:
   void SetUp() override {
     new_game(0);
-    xboard_on = 0;
-    post_on = 0;
+    modes.xboard_on = 0;
+    modes.post_on = 0;
     game_state = game_on;
     forced_win_announced = 0;
     proof_node_capacity = DEFAULT_PROOF_NODE_CAPACITY;
     proof_time_limit = 0;
   }
   void TearDown() override {
-    xboard_on = 0;
-    post_on = 0;
+    modes.xboard_on = 0;
+    modes.post_on = 0;
     proof_node_capacity = DEFAULT_PROOF_NODE_CAPACITY;
     input_use_text("");
   }
@@ -61,8 +61,8 @@ TEST_F(Prover, MateInOneIsWonWithAOneMoveLine) {
 }
 
 TEST_F(Prover, ForcedWinIsKibitzedOncePerGame) {
-  xboard_on = 1;
-  post_on = 1;
+  modes.xboard_on = 1;
+  modes.post_on = 1;
   const std::string whisper = "tellics whisper proof 0, disproof 100000000, 18 nodes, 1 iters, highest depth 0\n";
   const std::string verdict = std::string(MATE_IN_ONE_REPORT) + whisper + "This position is WON.\nPV: a1a8 ";
   EXPECT_EQ(run(MATE_IN_ONE, 0), verdict + "\ntellics kibitz Forced win in 1 moves.\n\n");
@@ -74,11 +74,11 @@ TEST_F(Prover, ForcedWinIsKibitzedOncePerGame) {
 }
 
 TEST_F(Prover, NoAnnouncementsWithoutPostOrOutsideXboard) {
-  xboard_on = 1;
+  modes.xboard_on = 1;
   EXPECT_EQ(run(MATE_IN_ONE, 0), std::string(MATE_IN_ONE_REPORT) + "This position is WON.\nPV: a1a8 \n");
   EXPECT_EQ(forced_win_announced, 0);
-  xboard_on = 0;
-  post_on = 1;
+  modes.xboard_on = 0;
+  modes.post_on = 1;
   EXPECT_EQ(run(MATE_IN_ONE, 0), std::string(MATE_IN_ONE_REPORT) + "This position is WON.\nPV: a1a8 \n");
   EXPECT_EQ(forced_win_announced, 0);
 }
@@ -170,8 +170,8 @@ std::vector<std::string> pv_of(const std::string& text) {
 
 TEST_F(Prover, MateWithDropsIsProvedAlongAMatingLine) {
   // White has only the king on the board: every mate needs drops.
-  xboard_on = 1;
-  post_on = 1;
+  modes.xboard_on = 1;
+  modes.post_on = 1;
   const std::string text = run("6k1/5p1p/6p1/8/8/8/8/K7[QB] w - -", 3000);
   ASSERT_NE(text.find("This position is WON.\n"), std::string::npos) << text;
   const std::vector<std::string> line = pv_of(text);

@@ -20,11 +20,11 @@ void prepare(const char* fen, int32_t at_ply) {
   std::memset(pv, 0, sizeof pv);
   i_depth = 2;
   ply = at_ply;
-  fixed_depth_run = true;
+  search_flags.fixed_depth_run = true;
 }
 
 void done() {
-  fixed_depth_run = false;
+  search_flags.fixed_depth_run = false;
   ply = 0;
 }
 
@@ -56,16 +56,16 @@ TEST(SearchNode, ASingleLegalMoveMarksAThreat) {
 TEST(SearchNode, NullMoveOnlyWhenAllowed) {
   prepare("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - -", 2);
   search(-50, 50, 1, 0);
-  EXPECT_EQ(NTries, 1);
+  EXPECT_EQ(search_counters.NTries, 1);
   reset_search_counters();
   clear_tt();
   search(-50, 50, 1, 1);  // below a null move
-  EXPECT_EQ(NTries, 0);
+  EXPECT_EQ(search_counters.NTries, 0);
   reset_search_counters();
   clear_tt();
   prepare("4k3/8/8/8/8/8/8/r3K3 w - -", 2);  // in check: extended to depth 1
   search(-50, 50, 0, 0);
-  EXPECT_EQ(NTries, 0);
+  EXPECT_EQ(search_counters.NTries, 0);
   done();
 }
 
@@ -73,7 +73,7 @@ TEST(SearchNode, FiftyMovesMakeANodeWithMovesADraw) {
   prepare("4k3/8/8/8/8/8/8/R3K3 w - -", 2);
   pos.fifty = 101;
   EXPECT_EQ(search(-INF, INF, 2, 0), 0);
-  EXPECT_GT(nodes, 0);  // its moves were searched first
+  EXPECT_GT(search_counters.nodes, 0);  // its moves were searched first
   done();
 }
 
@@ -82,8 +82,8 @@ class TimeTest : public ::testing::Test {
   void SetUp() override {
     search_position("4k3/8/8/8/8/8/8/4K3 w - -", "holding [] []");
     search_input.xboard_on = 1;
-    nodes = 4096;
-    time_exit = 0;
+    search_counters.nodes = 4096;
+    search_flags.time_exit = 0;
     search_input.time_for_move = BACKGROUND_BUDGET;
     search_start_time = wall_now();
   }
@@ -91,7 +91,7 @@ class TimeTest : public ::testing::Test {
     search_input.xboard_on = 0;
     search_input.background_search = 0;
     search_input.partner_sitting = 0;
-    time_exit = 0;
+    search_flags.time_exit = 0;
     input_use_text("");
   }
 };
@@ -100,18 +100,18 @@ TEST_F(TimeTest, QuestionMarkStopsFromTheSecondIteration) {
   input_use_text("?\n?\n");
   i_depth = 1;
   EXPECT_EQ(time_check(), 0);  // taken, without effect
-  EXPECT_EQ(time_exit, 0);
+  EXPECT_EQ(search_flags.time_exit, 0);
   i_depth = 2;
   EXPECT_EQ(input_get(), '\n');
   EXPECT_EQ(time_check(), 1);
-  EXPECT_EQ(time_exit, 1);
+  EXPECT_EQ(search_flags.time_exit, 1);
   EXPECT_EQ(input_peek(), '\n');  // the rest of the line is the loop's
 }
 
 TEST_F(TimeTest, OnlyEvery4096Nodes) {
   input_use_text("?\n");
   i_depth = 3;
-  nodes = 4097;
+  search_counters.nodes = 4097;
   EXPECT_EQ(time_check(), 0);
   EXPECT_EQ(input_peek(), '?');
 }

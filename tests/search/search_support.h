@@ -34,12 +34,12 @@ inline void search_position(const char* fen, const char* hands) {
   comp_color = pos.white_to_move;
   root_to_move = pos.white_to_move ? 0 : 1;
   start_game_record();
-  xboard_on = 0;
-  post_on = 0;
-  background_search = 0;
-  analyze_on = 0;
-  sit_mode = 0;
-  partner_sitting = partner_dead = 0;
+  modes.xboard_on = 0;
+  modes.post_on = 0;
+  modes.background_search = 0;
+  modes.analyze_on = 0;
+  modes.sit_mode = 0;
+  partner.partner_sitting = partner.partner_dead = 0;
   search_input = SearchInput{};
   game_state = game_on;
   clear_tt();

@@ -58,7 +58,7 @@ TEST_P(FixedDepth, BestMoveScoreAndSignature) {
   EXPECT_EQ(coord(m), c.move);
   EXPECT_EQ(root_score, c.score);
   if (c.nodes >= 0) {
-    EXPECT_EQ(nodes, c.nodes);
+    EXPECT_EQ(search_counters.nodes, c.nodes);
   }
   EXPECT_EQ(ply, 1);  // the root's ply; the position is back as it was
   EXPECT_EQ(pos.hash, compute_hash());
@@ -70,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Positions, FixedDepth, ::testing::ValuesIn(FIXED),
 TEST(FixedDepthSearch, IsRepeatable) {
   search_position("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -", "holding [PN] [pb]");
   quiet_search(4);
-  const int64_t first = nodes;
+  const int64_t first = search_counters.nodes;
   quiet_search(4);
-  EXPECT_EQ(nodes, first);
+  EXPECT_EQ(search_counters.nodes, first);
 }
 
 TEST(FixedDepthSearch, StalemateGivesNoMoveAndADraw) {
@@ -211,22 +211,22 @@ TEST(PlyLimit, DeepNodesStayInsideTheTables) {
   i_depth = 40;  // deep quiescence and check extensions allowed
   for (int32_t start : {SEARCH_PLY_LIMIT - 3, SEARCH_PLY_LIMIT - 1, SEARCH_PLY_LIMIT}) {
     ply = start;
-    fixed_depth_run = true;
+    search_flags.fixed_depth_run = true;
     const uint32_t before = pos.hash;
     search(-INF, INF, 6, 0);
     loudnesses = 1;
     qsearch(-INF, INF, 120);
     loudnesses = 0;
-    fixed_depth_run = false;
+    search_flags.fixed_depth_run = false;
     EXPECT_EQ(ply, start);
     EXPECT_EQ(pos.hash, before);
   }
   ply = 0;
   // At the limit a node is scored as it stands.
   ply = SEARCH_PLY_LIMIT;
-  fixed_depth_run = true;
+  search_flags.fixed_depth_run = true;
   EXPECT_EQ(search(-INF, INF, 5, 0), eval());
-  fixed_depth_run = false;
+  search_flags.fixed_depth_run = false;
   ply = 0;
 }
 

@@ -16,7 +16,7 @@ class TT : public ::testing::Test {
     clear_quiescent_table();
     search_input.background_search = 0;
     ply = 0;
-    TTStores = TTProbes = TTHits = 0;
+    search_counters.TTStores = search_counters.TTProbes = search_counters.TTHits = 0;
     s = tt_slot(pos.hash);
   }
   void TearDown() override {
@@ -44,7 +44,7 @@ TEST_F(TT, DepthPreferredTakesEmptyAndDeeperOrEqualStores) {
   store_tt(40, -100, 100, 7, 0, 9);
   EXPECT_EQ(tt_depth_preferred[s].score, 30);
   EXPECT_EQ(tt_always_replace[s].score, 40);
-  EXPECT_EQ(TTStores, 4);
+  EXPECT_EQ(search_counters.TTStores, 4);
 }
 
 TEST_F(TT, BoundKindsFromTheWindow) {
@@ -64,8 +64,8 @@ TEST_F(TT, SideToMoveIsPartOfThePosition) {
   EXPECT_EQ(probe(1), TT_MISS);
   pos.white_to_move = 1;
   EXPECT_EQ(probe(1), TT_EXACT);
-  EXPECT_EQ(TTProbes, 2);
-  EXPECT_EQ(TTHits, 1);
+  EXPECT_EQ(search_counters.TTProbes, 2);
+  EXPECT_EQ(search_counters.TTHits, 1);
 }
 
 TEST_F(TT, ThreatAsksForOneMorePly) {
@@ -126,9 +126,9 @@ TEST_F(TT, QuiescenceTableHasNoDepthAndAnUnsignedMoveByte) {
 }
 
 TEST_F(TT, LearnedPositionsGoIntoTheAlwaysReplaceTable) {
-  const int32_t stores = TTStores;
+  const int32_t stores = search_counters.TTStores;
   store_learned(5, 1, 7, pos.hash, pos.hold_hash, INF - 3);
-  EXPECT_EQ(TTStores, stores);
+  EXPECT_EQ(search_counters.TTStores, stores);
   EXPECT_EQ(tt_always_replace[s].score, INF - 3);  // no mate adjustment
   pos.white_to_move = 0;
   EXPECT_EQ(probe(5), TT_EXACT);

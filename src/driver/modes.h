@@ -1,0 +1,31 @@
+// The command loop's modes: what the protocol and console commands switch,
+// read by the loop, think and the commands. The driver owns them; the search
+// gets what it needs of them in its input.
+#pragma once
+#include <cstdint>
+
+namespace quarlo {
+
+// Why the engine holds back its move: SIT_NONE it does not, SIT_PARTNER the
+// partner asked it to, SIT_OWN its own search found it lost without pieces.
+constexpr int32_t SIT_NONE = 0;
+constexpr int32_t SIT_PARTNER = 1;
+constexpr int32_t SIT_OWN = 2;
+
+struct DriverModes {
+  int32_t xboard_on = 0;
+  int32_t force_on = 0;
+  int32_t edit_on = 0;
+  int32_t edit_color = 0;   // the colour edit mode places
+  int32_t diagram_on = 1;   // the console shows the board after each move
+  int32_t post_on = 0;
+  int32_t ponder_on = 1;
+  int32_t background_search = 0;
+  int32_t analyze_on = 0;
+  int32_t sit_mode = SIT_NONE;
+  int32_t keep_tables = 0;  // the tables and the text book carry over to a new game
+};
+
+extern DriverModes modes;
+
+}  // namespace quarlo
