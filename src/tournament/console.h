@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/game_record.h"
-#include "tournament/pairings.h"
+#include "tournament/teams.h"
 #include "tournament/stats.h"
 
 namespace quarlo::match {

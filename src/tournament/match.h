@@ -12,7 +12,7 @@
 #include "tournament/schedule.h"
 #include "tournament/state.h"
 #include "tournament/stats.h"
-#include "tournament/teams.h"
+#include "tournament/pairings.h"
 
 namespace quarlo::match {
 

@@ -10,7 +10,7 @@
 #include "tournament/console.h"
 #include "tournament/game_watcher.h"
 #include "tournament/match.h"
-#include "tournament/pairings.h"
+#include "tournament/teams.h"
 #include "tournament/results.h"
 
 namespace quarlo::match {

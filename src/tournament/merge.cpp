@@ -3,7 +3,7 @@
 
 #include "tournament/console.h"
 #include "tournament/match.h"
-#include "tournament/pairings.h"
+#include "tournament/teams.h"
 
 namespace quarlo::match {
 

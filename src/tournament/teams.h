@@ -1,55 +1,48 @@
-// Tournaments of teams: which teams meet (every one against every other, or
-// the first against the rest), how the pairs of all pairings share one
-// numbering, and the tables of a tournament (cross table, ranking against
-// the field). No input or output.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
-#include "tournament/stats.h"
+#include "tournament/match.h"
+#include "tournament/state.h"
 
 namespace quarlo::match {
 
-enum class TournamentKind { match, gauntlet, round_robin };
+// The teams of a match or a tournament and the pairings in which they meet.
+struct Teams {
+  std::vector<std::string> names;
+  std::vector<Pairing> pairings;
+  bool tournament = false;
 
-// Two teams that meet: the first sits as team 1 (WhiteA + BlackB) in game 1
-// of every pair, as engines 1 and 2 do in a match.
-struct Pairing {
-  int first = 0, second = 1;  // team indices
+  explicit Teams(const Options& opt)
+      : names(team_names(opt)), pairings(make_pairings(static_cast<int>(opt.teams.size()), opt.kind)),
+        tournament(opt.tournament) {}
+  // From a saved state's settings.
+  explicit Teams(const MatchState& st) {
+    for (int t = 1; const std::string* name = st.setting("team" + std::to_string(t)); ++t) names.push_back(*name);
+    const std::string* kind = st.setting("tournament");
+    tournament = kind != nullptr;
+    if (!tournament) names = {"engines 1+2", "engines 3+4"};
+    pairings = make_pairings(static_cast<int>(names.size()),
+                             kind && *kind == "gauntlet" ? TournamentKind::gauntlet : TournamentKind::round_robin);
+  }
+  int count() const { return static_cast<int>(pairings.size()); }
+  const std::string& first(int k) const { return names[static_cast<size_t>(pairings[static_cast<size_t>(k)].first)]; }
+  const std::string& second(int k) const {
+    return names[static_cast<size_t>(pairings[static_cast<size_t>(k)].second)];
+  }
+  // "2: Quarlo vs Fairy-Stockfish"; empty in a match of four --engines.
+  std::string label(int k) const {
+    return tournament ? std::to_string(k + 1) + ": " + first(k) + " vs " + second(k) : std::string();
+  }
+  // The number (from 1) of engine 1 to 4 of a game of pairing k.
+  int engine_number(int k, int role) const {
+    const Pairing& p = pairings[static_cast<size_t>(k)];
+    return role <= 2 ? 2 * p.first + role : 2 * p.second + role - 2;
+  }
+  std::array<int, SEATS> roles(int k) const {
+    return {engine_number(k, 1) - 1, engine_number(k, 2) - 1, engine_number(k, 3) - 1, engine_number(k, 4) - 1};
+  }
 };
-
-// match and round_robin: every team against every later one; gauntlet: the
-// first team against each other one.
-std::vector<Pairing> make_pairings(int teams, TournamentKind kind);
-
-// The pairs of a tournament are numbered in one sequence that goes round
-// the pairings, so that they all advance together and a shard K/N plays
-// every pairing: pair number g is pair g / M of pairing g % M.
-inline int pairing_of_pair(long long g, int pairings) { return static_cast<int>(g % pairings); }
-inline long long pair_in_pairing(long long g, int pairings) { return g / pairings; }
-
-// The counts seen from the other team.
-Counts mirrored(const Counts& c);
-
-// One team's results against the field: its pairs of every pairing, seen
-// from its side.
-struct Standing {
-  int team = 0;
-  Counts field;
-  double points = 0;  // games of complete pairs
-  long long games = 0;
-};
-
-// Best first: by score fraction, then by points, then in the teams' order.
-std::vector<Standing> standings(int teams, const std::vector<Pairing>& pairings, const std::vector<Counts>& counts);
-
-// The cross table: a row per team with its points against each column team
-// ("3.5/8", "-" against itself, "" where the two do not meet).
-std::vector<std::string> cross_table_lines(const std::vector<std::string>& names, const std::vector<Pairing>& pairings,
-                                           const std::vector<Counts>& counts);
-// The ranking: place, team, points of games, and Elo against the field with
-// its interval and LOS.
-std::vector<std::string> ranking_lines(const std::vector<std::string>& names, const std::vector<Pairing>& pairings,
-                                       const std::vector<Counts>& counts);
 
 }  // namespace quarlo::match

@@ -1,4 +1,4 @@
-#include "tournament/teams.h"
+#include "tournament/pairings.h"
 
 #include <algorithm>
 #include <cstdio>
