@@ -1,6 +1,5 @@
 // The command line of bughouse-match.
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,13 +19,53 @@ bool read_int(const char* text, long long lo, long long hi, long long& out) {
 }
 
 bool read_seconds(const char* text, double lo, double hi, double& out) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(text, &end);
-  if (errno || *end || !(v >= lo) || !(v <= hi)) return false;
-  out = v;
-  return true;
+  return text && util::read_decimal(text, lo, hi, out);
+}
+
+// The switches that take one number and only store it: the range, the
+// message when the value is out of it, and where it goes.
+struct NumberSwitch {
+  const char* name;
+  bool seconds;  // a decimal number of seconds, stored as milliseconds; else a whole number
+  double lo, hi;
+  const char* bad;
+  void (*store)(Options& opt, long long value);
+};
+
+const NumberSwitch NUMBER_SWITCHES[] = {
+    {"--opening-plies", false, 0, 1000, "--opening-plies needs 0 to 1000",
+     [](Options& o, long long n) { o.opening_plies = static_cast<int>(n); }},
+    {"--opening-start", false, 1, 100000000, "--opening-start needs a number from 1",
+     [](Options& o, long long n) { o.opening_start = static_cast<int>(n); }},
+    {"--games", false, 1, 1000000, "--games needs a number from 1",
+     [](Options& o, long long n) {
+       o.games = static_cast<int>(n + (n % 2));
+       o.games_rounded = n % 2 != 0;
+     }},
+    {"--seed", false, 0, static_cast<double>(1LL << 62), "--seed needs a number",
+     [](Options& o, long long n) {
+       o.settings.seed = static_cast<uint64_t>(n);
+       o.seed_given = true;
+     }},
+    {"--random-plies", false, 0, 40, "--random-plies needs 0 to 40",
+     [](Options& o, long long n) { o.settings.random_plies = static_cast<int>(n); }},
+    {"--concurrency", false, 1, 64, "--concurrency needs 1 to 64",
+     [](Options& o, long long n) { o.concurrency = static_cast<int>(n); }},
+    {"--max-moves", false, 1, 100000, "--max-moves needs a number from 1",
+     [](Options& o, long long n) { o.settings.max_moves = static_cast<int>(n); }},
+    {"--timeout", true, 0.1, 86400, "--timeout needs seconds",
+     [](Options& o, long long ms) {
+       o.settings.timeout_ms = ms;
+       o.timeout_given = true;
+     }},
+    {"--feature-timeout", true, 0, 3600, "--feature-timeout needs seconds",
+     [](Options& o, long long ms) { o.settings.feature_timeout_ms = ms; }},
+};
+
+const NumberSwitch* number_switch(const std::string& name) {
+  for (const NumberSwitch& s : NUMBER_SWITCHES)
+    if (name == s.name) return &s;
+  return nullptr;
 }
 
 }  // namespace
@@ -50,7 +89,14 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       error = what;
       return false;
     };
-    if (a == "--help" || a == "-h") {
+    if (const NumberSwitch* sw = number_switch(a)) {
+      const char* v = value();
+      if (!v) return false;
+      if (sw->seconds ? !read_seconds(v, sw->lo, sw->hi, secs)
+                      : !read_int(v, static_cast<long long>(sw->lo), static_cast<long long>(sw->hi), n))
+        return bad(sw->bad);
+      sw->store(opt, sw->seconds ? static_cast<long long>(secs * 1000) : n);
+    } else if (a == "--help" || a == "-h") {
       opt.help = true;
     } else if (a == "--version") {
       opt.version = true;
@@ -128,16 +174,6 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       if (!v) return false;
       if (!*v) return bad("--openings needs a file");
       opt.openings = v;
-    } else if (a == "--opening-plies") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 0, 1000, n)) return bad("--opening-plies needs 0 to 1000");
-      opt.opening_plies = static_cast<int>(n);
-    } else if (a == "--opening-start") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 1, 100000000, n)) return bad("--opening-start needs a number from 1");
-      opt.opening_start = static_cast<int>(n);
     } else if (a == "--opening-order") {
       const char* v = value();
       if (!v) return false;
@@ -207,12 +243,6 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       else if (std::strcmp(v, "gauntlet") == 0) opt.kind = TournamentKind::gauntlet;
       else return bad("--tournament is round-robin or gauntlet");
       kind_given = true;
-    } else if (a == "--games") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 1, 1000000, n)) return bad("--games needs a number from 1");
-      opt.games = static_cast<int>(n + (n % 2));
-      opt.games_rounded = n % 2 != 0;
     } else if (a == "--tc") {
       const char* v = value();
       if (!v) return false;
@@ -220,22 +250,6 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
         error = std::string("bad time control ") + v + " (minutes or M:SS, then +increment in seconds)";
         return false;
       }
-    } else if (a == "--seed") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 0, (1LL << 62), n)) return bad("--seed needs a number");
-      opt.settings.seed = static_cast<uint64_t>(n);
-      opt.seed_given = true;
-    } else if (a == "--random-plies") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 0, 40, n)) return bad("--random-plies needs 0 to 40");
-      opt.settings.random_plies = static_cast<int>(n);
-    } else if (a == "--concurrency") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 1, 64, n)) return bad("--concurrency needs 1 to 64");
-      opt.concurrency = static_cast<int>(n);
     } else if (a == "--mate-rule") {
       const char* v = value();
       if (!v) return false;
@@ -245,22 +259,6 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
         error = "--mate-rule is engine or server";
         return false;
       }
-    } else if (a == "--max-moves") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_int(v, 1, 100000, n)) return bad("--max-moves needs a number from 1");
-      opt.settings.max_moves = static_cast<int>(n);
-    } else if (a == "--timeout") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_seconds(v, 0.1, 86400, secs)) return bad("--timeout needs seconds");
-      opt.settings.timeout_ms = static_cast<int64_t>(secs * 1000);
-      opt.timeout_given = true;
-    } else if (a == "--feature-timeout") {
-      const char* v = value();
-      if (!v) return false;
-      if (!read_seconds(v, 0, 3600, secs)) return bad("--feature-timeout needs seconds");
-      opt.settings.feature_timeout_ms = static_cast<int64_t>(secs * 1000);
     } else if (a == "--replay") {
       if (i + 3 >= argc) return bad("--replay needs a PGN file, a game number and a ply");
       opt.replay = {argv[i + 1], argv[i + 2], argv[i + 3]};

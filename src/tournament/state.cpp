@@ -1,16 +1,11 @@
 #include "tournament/state.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "game/record_text.h"
 #include "util/files.h"
@@ -24,13 +19,7 @@ constexpr const char* HEADER = "bughouse-match state 1";
 
 bool num(const std::string& t, long long& v) { return util::read_integer(t, LLONG_MIN, LLONG_MAX, v); }
 
-bool real(const std::string& t, double& v) {
-  if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(t.c_str(), &end);
-  return !errno && !*end && std::isfinite(v);
-}
+bool real(const std::string& t, double& v) { return util::read_decimal(t, -HUGE_VAL, HUGE_VAL, v); }
 
 std::string real_text(double v) {
   char buf[64];

@@ -1,6 +1,7 @@
 #include "util/text.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace quarlo::util {
@@ -37,6 +38,16 @@ bool read_integer(const std::string& text, long long lo, long long hi, long long
     if (why) *why = "above " + std::to_string(hi);
     return false;
   }
+  out = v;
+  return true;
+}
+
+bool read_decimal(const std::string& text, double lo, double hi, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno || *end || !std::isfinite(v) || !(v >= lo) || !(v <= hi)) return false;
   out = v;
   return true;
 }

@@ -14,6 +14,10 @@ std::string trim(const std::string& s);
 // what is wrong ("not a whole number", "below LO", "above HI").
 bool read_integer(const std::string& text, long long lo, long long hi, long long& out, std::string* why = nullptr);
 
+// A whole decimal number (strtod's forms: "1.5", "2e3"), finite and from lo
+// to hi, with nothing after it. On failure out is untouched.
+bool read_decimal(const std::string& text, double lo, double hi, double& out);
+
 // "FEN_A | FEN_B": the two boards' texts, each trimmed. False unless there
 // is exactly one "|" (no bughouse FEN holds one, so a second is a fault).
 bool split_board_fens(const std::string& text, std::string& fen_a, std::string& fen_b);

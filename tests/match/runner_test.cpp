@@ -646,6 +646,9 @@ struct BadStart {
 TEST(Runner, RefusesWhatItCannotRun) {
   const BadStart cases[] = {
       {"no games", {"--games", "0"}, "", 2, "--games needs"},
+      {"too many workers", {"--concurrency", "65"}, "", 2, "--concurrency needs 1 to 64"},
+      {"seconds with a unit", {"--timeout", "5s"}, "", 2, "--timeout needs seconds"},
+      {"no seed", {"--seed"}, "", 2, "--seed needs a value"},
       {"bad control", {"--tc", "1:5"}, "", 2, "bad time control"},
       {"unknown option", {"--fast"}, "", 2, "unknown option --fast"},
       {"open quote", {"--engine", "'fake"}, "", 2, "unmatched quote"},

@@ -44,6 +44,23 @@ TEST(UtilText, ReadsWholeIntegersInTheirRangeAndSaysWhatIsWrong) {
   }
 }
 
+TEST(UtilText, ReadsDecimalNumbersInTheirRange) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"0.2", true, 0.2}, {"5e-1", true, 0.5}, {"10", true, 10}, {"", false, 0},  {"1s", false, 0},
+      {"0.05", false, 0}, {"11", false, 0},  {"nan", false, 0}, {"inf", false, 0}, {"1e999", false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(read_decimal(c.text, 0.1, 10, v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.value : -1) << c.text;
+  }
+}
+
 TEST(UtilText, TrimsEveryBlankAtBothEnds) {
   EXPECT_EQ(trim(" \t\r\n a b \f\v\n"), "a b");
   EXPECT_EQ(trim(" \t\n"), "");
