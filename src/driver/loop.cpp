@@ -313,9 +313,8 @@ void startup() {
   // The main tables come zeroed from their allocation (read_configuration):
   // clearing them again would touch memory that a command such as perft
   // never uses.
-  reset_ratings();
-  modes.diagram_on = 1;
-  modes.ponder_on = 1;
+  settings = XboardSettings{};
+  modes = DriverModes{};
   std::memset(game_moves, 0, sizeof game_moves);
   std::memset(game_undo, 0, sizeof game_undo);
   pos.hold_hash = HOLD_HASH_START;
@@ -324,13 +323,9 @@ void startup() {
   search_counters.TTProbes = search_counters.TTHits = search_counters.TTStores = 0;
   learn_hash = 0;
   ply = 0;
-  modes.keep_tables = 0;
-  reset_time_control();
-  forget_clock();
-  modes.xboard_on = modes.force_on = modes.background_search = modes.analyze_on = modes.edit_on = modes.sit_mode = 0;
   comp_color = root_to_move = 0;
   game_ply = 0;
-  partner.partner_known = partner.partner_sitting = partner.partner_dead = 0;
+  partner = PartnerState{};
   forced_win_announced = 0;
   quit_requested = false;
 }

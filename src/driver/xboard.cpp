@@ -55,19 +55,25 @@ int32_t clamp32(int64_t v) {
 }  // namespace
 
 void reset_time_control() {
-  settings.tc_moves = 40;
-  settings.tc_minutes = 5;
-  settings.tc_seconds = 0;
-  settings.tc_increment = 0;
-  settings.fixed_move_time = 0;
+  const XboardSettings start;
+  settings.tc_moves = start.tc_moves;
+  settings.tc_minutes = start.tc_minutes;
+  settings.tc_seconds = start.tc_seconds;
+  settings.tc_increment = start.tc_increment;
+  settings.fixed_move_time = start.fixed_move_time;
 }
 
 void forget_clock() {
-  settings.engine_clock = START_CLOCK;
-  settings.engine_clock_known = 0;
+  const XboardSettings start;
+  settings.engine_clock = start.engine_clock;
+  settings.engine_clock_known = start.engine_clock_known;
 }
 
-void reset_ratings() { settings.engine_rating = settings.opponent_rating = DEFAULT_RATING; }
+void reset_ratings() {
+  const XboardSettings start;
+  settings.engine_rating = start.engine_rating;
+  settings.opponent_rating = start.opponent_rating;
+}
 
 void cmd_xboard(const char*) {
   modes.xboard_on = 1;
