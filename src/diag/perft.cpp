@@ -23,16 +23,12 @@ int perft_last_depth = 4;
 Move perft_lists[MAX_PLY + 1][MAX_MOVES];
 Move speed_list[MAX_MOVES];
 
-// The last level only counts its legal moves. A move that legal_after would
-// pass without looking at the board it leaves (a drop or a piece that is not
-// pinned, the side not in check, no king move, castling or en passant) is
-// counted as it stands; the others are made and tested as everywhere else.
+// The last level only counts its legal moves: a move that is safe without a
+// look at the board it leaves is counted as it stands; the others are made
+// and tested as everywhere else.
 inline void count_leaves(const Move* list, int n, int32_t was_in_check, const Pins& pins) {
   for (int i = 0; i < n; ++i) {
-    const Move& m = list[i];
-    if (!was_in_check && !m.castle_flag && !m.ep_flag &&
-        (m.from_square == 0 || (!pins.pinned[m.from_square] && pos.board[m.from_square] != white_king &&
-                                pos.board[m.from_square] != black_king))) {
+    if (safe_without_look(list[i], was_in_check, pos.board[list[i].from_square], pins)) {
       ++perft_nodes;
       continue;
     }

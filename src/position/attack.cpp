@@ -103,10 +103,7 @@ bool attacked_through(int32_t k, int32_t from, bool by_white) {
 // along the line from its king through the square the moved piece left, or
 // by a king move, castling, or en passant (which empties two squares).
 // Drops and every other move cannot attack the own king.
-namespace {
-
-template <bool CHECK_PINS>
-inline bool legal_after_move(const Move* list, int i, int32_t was_in_check, const Pins* pins) {
+bool legal_after(const Move* list, int i, int32_t was_in_check) {
   const Move& m = list[i];
   if (was_in_check || m.castle_flag || m.ep_flag) return check_legal(list, i) != 0;
   if (m.from_square == 0) return true;
@@ -114,21 +111,15 @@ inline bool legal_after_move(const Move* list, int i, int32_t was_in_check, cons
   const int32_t mover = pos.board[m.to_square];
   if (mover == white_king) return !attacked_by<false>(m.to_square);
   if (mover == black_king) return !attacked_by<true>(m.to_square);
-  // A piece that is not pinned leaves a line that another piece still
-  // closes, or one with no enemy slider on it.
-  if (CHECK_PINS && !pins->pinned[m.from_square]) return true;
   const int32_t king = mover_white ? pos.white_king_square : pos.black_king_square;
   return !attacked_through(king, m.from_square, !mover_white);
 }
 
-}  // namespace
-
-bool legal_after(const Move* list, int i, int32_t was_in_check) {
-  return legal_after_move<false>(list, i, was_in_check, nullptr);
-}
-
+// A piece that is not pinned leaves a line that another piece still closes,
+// or one with no enemy slider on it.
 bool legal_after(const Move* list, int i, int32_t was_in_check, const Pins& pins) {
-  return legal_after_move<true>(list, i, was_in_check, &pins);
+  const Move& m = list[i];
+  return safe_without_look(m, was_in_check, pos.board[m.to_square], pins) || legal_after(list, i, was_in_check);
 }
 
 void find_pins(Pins& pins) {

@@ -19,6 +19,15 @@ struct Pins {
   uint8_t pinned[BOARD_SQUARES];
 };
 void find_pins(Pins& pins);
+// A move that cannot expose its own king, known without a look at the board
+// it leaves: the side was not in check, the move is no castling or en
+// passant, and it is a drop or a move of a piece that is neither a king nor
+// pinned. mover is the moving piece (on from_square before make, on
+// to_square after it).
+inline bool safe_without_look(const Move& m, int32_t was_in_check, int32_t mover, const Pins& pins) {
+  return !was_in_check && !m.castle_flag && !m.ep_flag &&
+         (m.from_square == 0 || (mover != white_king && mover != black_king && !pins.pinned[m.from_square]));
+}
 // legal_after for a node that found its pins before making the move: only a
 // pinned piece's move needs to look along its line.
 bool legal_after(const Move* list, int i, int32_t was_in_check, const Pins& pins);

@@ -316,7 +316,7 @@ int pick_unsorted(MovePicker& p) {
   // index inverted, so that the lower comes first); the many moves scoring
   // 0 follow in list order.
   // Not on the stack: the search inlines this, and its frame is kept small.
-  static thread_local uint64_t keys[MAX_MOVES];
+  static uint64_t keys[MAX_MOVES];
   int n = 0;
   for (int i = 0; i < p.count; ++i)
     if (p.scores[i] > 0)
