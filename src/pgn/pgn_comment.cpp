@@ -1,32 +1,13 @@
 #include "pgn/pgn_comment.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "util/text.h"
+
 namespace quarlo::match {
-
-namespace {
-
-std::string trimmed(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
-bool whole_int(const std::string& t, long long lo, long long hi, long long& v) {
-  if (t.empty()) return false;
-  for (size_t i = 0; i < t.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(t[i])) && !(i == 0 && (t[i] == '-' || t[i] == '+'))) return false;
-  errno = 0;
-  v = std::strtoll(t.c_str(), nullptr, 10);
-  return !errno && v >= lo && v <= hi;
-}
-
-}  // namespace
 
 int64_t read_clock_text(const std::string& text) {
   if (text.empty() || text.size() > 32) return -1;
@@ -58,19 +39,19 @@ std::string eval_text(const Eval& e) {
 }
 
 bool read_eval_text(const std::string& text, Eval& e) {
-  const std::string t = trimmed(text);
+  const std::string t = util::trim(text);
   const size_t comma = t.find(',');
-  const std::string score = trimmed(t.substr(0, comma));
+  const std::string score = util::trim(t.substr(0, comma));
   Eval out;
   if (comma != std::string::npos) {
     long long d = 0;
-    if (!whole_int(trimmed(t.substr(comma + 1)), 0, 10000, d)) return false;
+    if (!util::read_integer(util::trim(t.substr(comma + 1)), 0, 10000, d)) return false;
     out.depth = static_cast<int>(d);
   }
   if (score.empty()) return false;
   if (score[0] == '#') {
     long long n = 0;
-    if (!whole_int(score.substr(1), -100000, 100000, n)) return false;
+    if (!util::read_integer(score.substr(1), -100000, 100000, n)) return false;
     out.mate = true;
     out.value = static_cast<int32_t>(n);
   } else {
@@ -114,7 +95,7 @@ MoveComment read_move_comment(const std::string& comment) {
     size_t name_end = 0;
     while (name_end < body.size() && !std::isspace(static_cast<unsigned char>(body[name_end]))) ++name_end;
     const std::string name = body.substr(0, name_end);
-    const std::string value = trimmed(body.substr(name_end));
+    const std::string value = util::trim(body.substr(name_end));
     if (name == "clk") {
       const int64_t ms = read_clock_text(value);
       if (ms >= 0) clk = ms;
@@ -124,7 +105,7 @@ MoveComment read_move_comment(const std::string& comment) {
     }
     i = close + 1;
   }
-  c.text = trimmed(rest);
+  c.text = util::trim(rest);
   const int64_t plain = read_clock_text(c.text);
   if (plain >= 0) {
     c.clock_ms = plain;

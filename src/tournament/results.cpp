@@ -10,6 +10,7 @@
 
 #include "game/bughouse.h"
 #include "tournament/state.h"
+#include "util/files.h"
 #include "util/json.h"
 
 namespace quarlo::match {
@@ -49,13 +50,7 @@ void ResultsFile::write_line(const std::string& json) {
   if (fd_ < 0) return;
   const std::string line = json + "\n";
   // One write: a reader never sees half a line, and nothing waits in a buffer.
-  size_t off = 0;
-  while (off < line.size()) {
-    const ssize_t n = ::write(fd_, line.data() + off, line.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    off += static_cast<size_t>(n);
-  }
+  util::write_all(fd_, line);
 }
 
 void ResultsFile::game(const GameRecord& r, const std::string& first, const std::string& second) {

@@ -13,6 +13,7 @@
 
 #include "engines/process.h"
 #include "game/record_text.h"
+#include "util/files.h"
 
 namespace quarlo::match {
 
@@ -25,17 +26,6 @@ void on_stop_signal(int) { g_stop = 1; }
 LogFn log_fn(LogFile& log, int slot_index) {
   if (!log.on()) return LogFn();
   return [&log, slot_index](int e, char d, const std::string& t) { log.line(slot_index + 1, e, d, t); };
-}
-
-bool write_all(int fd, const std::string& s) {
-  size_t off = 0;
-  while (off < s.size()) {
-    ssize_t n = write(fd, s.data() + off, s.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    off += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // A worker: plays the games it is sent ("job PAIR GAME ATTEMPT" lines)
@@ -58,12 +48,12 @@ bool write_all(int fd, const std::string& s) {
       ok = false;
       break;
     }
-    if (!write_all(report_fd, serialize_record(rec))) break;
+    if (!util::write_all(report_fd, serialize_record(rec))) break;
   }
   if (!ok) {
     std::string msg = "fatal\t";
     escape_into(msg, error);
-    write_all(report_fd, msg + "\n");
+    util::write_all(report_fd, msg + "\n");
   }
   slot.shutdown();
   _exit(ok ? 0 : 1);
@@ -156,7 +146,7 @@ int run_workers(const Options& opt, MatchRun& match, int workers, LogFile& log) 
       if (!stopping && match.schedule().next(job)) {
         const std::string line = "job " + std::to_string(job.pair) + " " + std::to_string(job.game) + " " +
                                  std::to_string(job.attempt) + "\n";
-        if (write_all(w.jobs, line)) {
+        if (util::write_all(w.jobs, line)) {
           w.busy = true;
           continue;
         }

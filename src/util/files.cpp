@@ -26,17 +26,6 @@ bool read_whole_file(const std::string& path, std::string& text) {
 
 namespace {
 
-bool write_all(int fd, const std::string& text) {
-  size_t off = 0;
-  while (off < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    off += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // The rename is an entry of the directory: flushed, it survives a crash.
 // Some file systems cannot flush a directory; the file is in place anyway.
 void sync_directory_of(const std::string& path) {
@@ -49,6 +38,17 @@ void sync_directory_of(const std::string& path) {
 }
 
 }  // namespace
+
+bool write_all(int fd, const std::string& text) {
+  size_t off = 0;
+  while (off < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    off += static_cast<size_t>(n);
+  }
+  return true;
+}
 
 bool write_file_atomic(const std::string& path, const std::string& text, std::string& error) {
   std::string tmp = path + ".XXXXXX";

@@ -74,6 +74,8 @@ TEST(Thinking, CommentCommandsReadBackAsWritten) {
       {"[%eval +1.5] [%csl Ge4][%cal Ge2e4] a fine move", -1, {true, false, 150, 0}, "a fine move"},
       {"[%eval 1.x] [%clk 9:99:99:99] 3 pawns", -1, {}, "3 pawns"},
       {"[%eval 0.3", -1, {}, "[%eval 0.3"},
+      // A mate needs its number: a bare sign is no mate in 0.
+      {"[%eval #-] [%eval #+]", -1, {}, ""},
       {"WhiteB resigns", -1, {}, "WhiteB resigns"},
   };
   for (const auto& c : comments) {
