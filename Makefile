@@ -16,9 +16,9 @@ build/quarlo: bootstrap
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build -j $(JOBS)
 
-# The opening books, built from data/book-games.pgn into build/books.
+# The opening books, which the build makes from data/book-games.pgn into
+# build/books, copied into run/.
 book: build/quarlo
-	./scripts/make-books data/book-games.pgn build
 	@mkdir -p run
 	cp build/books/zbook.bin build/books/bug.opn run/
 	@touch run/.books-installed

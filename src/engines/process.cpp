@@ -214,14 +214,4 @@ std::string absolute_path(const std::string& path) {
   return std::string(buf) + "/" + path;
 }
 
-std::string program_directory() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  buf[n] = '\0';
-  std::string p(buf);
-  size_t slash = p.rfind('/');
-  return slash == std::string::npos ? "." : p.substr(0, slash);
-}
-
 }  // namespace quarlo::match

@@ -46,7 +46,5 @@ bool make_directories(const std::string& dir, std::string& error);
 // Absolute form of a path that names a file (relative to the current
 // directory), so that it still holds after a change of directory.
 std::string absolute_path(const std::string& path);
-// Directory of the running program.
-std::string program_directory();
 
 }  // namespace quarlo::match

@@ -7,6 +7,7 @@
 
 #include "tournament/match.h"
 #include "engines/process.h"
+#include "platform/files.h"
 
 #include "util/text.h"
 
@@ -307,7 +308,8 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
   if (opt.sprt.on && make_pairings(static_cast<int>(std::max<size_t>(2, opt.teams.size())), opt.kind).size() > 1)
     return bad("--sprt needs two teams: a tournament of more has no one test to run");
   // Engines not given are Quarlo, from beside this program.
-  const std::string quarlo = program_directory() + "/quarlo";
+  const std::string here = program_directory();
+  const std::string quarlo = (here.empty() ? "." : here) + "/quarlo";
   for (int i = engines; i < SEATS; ++i) {
     opt.engines[i] = EngineSpec{};
     opt.engines[i].argv = {quarlo};

@@ -130,8 +130,9 @@ class Session {
   }
 
   const std::string& output() const { return out_; }
-  // Output after the mark.
+  // Output after the mark, and where the mark stands in the output.
   std::string rest() const { return out_.substr(mark_); }
+  size_t mark() const { return mark_; }
   // Read for a while, to collect what follows a line.
   void drain(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -202,7 +203,7 @@ inline SessionResult run_session(const std::string& input, const TempDir& dir, i
 // The text of the next "move ..." line (empty when none comes).
 inline std::string next_move_line(Session& s) {
   if (!s.wait_for("\nmove ")) return "";
-  const size_t start = s.output().size() - s.rest().size();
+  const size_t start = s.mark();
   if (!s.wait_for("\n")) return "";
   const std::string& out = s.output();
   return out.substr(start, out.find('\n', start) - start);
