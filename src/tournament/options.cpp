@@ -84,6 +84,18 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       }
       return argv[++i];
     };
+    // An engine's command and the KEY=VALUE settings after it; a bad setting
+    // is named with whose it is (who, when given).
+    auto read_engine = [&](const char* command, EngineSpec& spec, const std::string& who) {
+      spec.command = command;
+      if (!split_command(command, spec.argv, error)) return false;
+      while (i + 1 < argc && looks_like_setting(argv[i + 1]))
+        if (!add_engine_setting(argv[++i], spec, error)) {
+          if (!who.empty()) error = who + " (" + spec.command + "): " + error;
+          return false;
+        }
+      return true;
+    };
     long long n = 0;
     double secs = 0;
     auto bad = [&](const char* what) {
@@ -107,10 +119,7 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
       const char* v = value();
       if (!v) return false;
       EngineSpec& spec = opt.check_engine_spec;
-      spec.command = v;
-      if (!split_command(v, spec.argv, error)) return false;
-      while (i + 1 < argc && looks_like_setting(argv[i + 1]))
-        if (!add_engine_setting(argv[++i], spec, error)) return false;
+      if (!read_engine(v, spec, "")) return false;
       if (spec.argv[0].find('/') != std::string::npos) spec.argv[0] = absolute_path(spec.argv[0]);
       opt.check_engine = true;
     } else if (a == "--merge") {
@@ -194,15 +203,7 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
         error = "at most four engines";
         return false;
       }
-      EngineSpec& spec = opt.engines[engines];
-      spec.command = v;
-      if (!split_command(v, spec.argv, error)) return false;
-      // The key=value words after the command are its settings.
-      while (i + 1 < argc && looks_like_setting(argv[i + 1]))
-        if (!add_engine_setting(argv[++i], spec, error)) {
-          error = "engine " + std::to_string(engines + 1) + " (" + spec.command + "): " + error;
-          return false;
-        }
+      if (!read_engine(v, opt.engines[engines], "engine " + std::to_string(engines + 1))) return false;
       ++engines;
     } else if (a == "--each") {
       if (!(i + 1 < argc && looks_like_setting(argv[i + 1]))) return bad("--each needs settings (KEY=VALUE)");
@@ -227,14 +228,9 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
           error = "--team " + team.name + " needs two engines: --team NAME ENGINE_A ENGINE_B";
           return false;
         }
-        spec.command = argv[++i];
-        if (!split_command(spec.command, spec.argv, error)) return false;
-        while (i + 1 < argc && looks_like_setting(argv[i + 1]))
-          if (!add_engine_setting(argv[++i], spec, error)) {
-            error = "team " + team.name + ", engine " + std::to_string(&spec - team.engines.data() + 1) + " (" +
-                    spec.command + "): " + error;
-            return false;
-          }
+        const char* command = argv[++i];
+        if (!read_engine(command, spec, "team " + team.name + ", engine " + std::to_string(&spec - team.engines.data() + 1)))
+          return false;
       }
       opt.teams.push_back(std::move(team));
     } else if (a == "--tournament") {
