@@ -1,8 +1,8 @@
 #include "search/strong_tt.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
+
+#include "platform/memory.h"
 
 namespace quarlo {
 
@@ -36,8 +36,9 @@ uint64_t strong_key() {
 
 bool strong_tt_ready() {
   if (table) return true;
-  table = static_cast<Bucket*>(std::aligned_alloc(alignof(Bucket), BUCKETS * sizeof(Bucket)));
-  if (table) strong_tt_clear();
+  // Fresh table memory reads as zero (and lies on huge pages): nothing to clear.
+  table = static_cast<Bucket*>(table_alloc(BUCKETS * sizeof(Bucket)));
+  age = 0;
   return table != nullptr;
 }
 
