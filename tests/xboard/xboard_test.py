@@ -82,20 +82,15 @@ def test_options(tmp):
             "-settingsFile", os.path.join(tmp, "xboard.settings"), "-xexit"]
 
 
-def engine_lines(debug, who):
-    """What one engine printed, in order (XBoard's debug file: "MS <who : text")."""
-    tag = "<" + who
+def debug_lines(debug, tag):
+    """The texts of XBoard's debug lines "MS TAG : text" in order: "<first" for
+    what the first engine printed, ">first" for what it was sent."""
     out = []
     for line in debug.splitlines():
         parts = line.split(" ", 1)
         if len(parts) == 2 and parts[1].startswith(tag):
             out.append(parts[1].split(":", 1)[1].strip() if ":" in parts[1] else "")
     return out
-
-
-def to_engine(debug, who):
-    tag = ">" + who
-    return [l.split(":", 1)[1].strip() for l in (x.split(" ", 1)[-1] for x in debug.splitlines()) if l.startswith(tag)]
 
 
 def moves_of(lines):
@@ -131,7 +126,7 @@ def local(build, cmake, tmp):
     with open(os.path.join(tmp, "xboard.debug"), errors="replace") as f:
         debug = f.read()
     book = book_lines(os.path.join(prefix, "share/quarlo/bug.opn"))
-    first, second = engine_lines(debug, "first"), engine_lines(debug, "second")
+    first, second = debug_lines(debug, "<first"), debug_lines(debug, "<second")
     for name, lines in (("first", first), ("second", second)):
         check(any("copied the books from" in l for l in lines), name + " engine was not given the books")
         check(not any("No .OPN opening book found." in l for l in lines), name + " engine found no text book")
@@ -190,7 +185,7 @@ def ics(build, cmake, tmp):
         debug = f.read()
     print(talk)
     check(status == 0 and talk.rstrip().endswith("END: game over"), "the game on the server did not finish")
-    told = to_engine(debug, "first")
+    told = debug_lines(debug, ">first")
     check("partner Alice" in told, "the engine was not told its partner")
     for holding in ("holding [P] []", "holding [PN] []"):
         check(any(t.startswith(holding) for t in told), "the engine did not get " + holding)
@@ -199,7 +194,7 @@ def ics(build, cmake, tmp):
     check("ptell Ok, I sit next move. Tell me when to go." in client, "the engine did not answer the sit")
     moves = [l[3:] for l in talk.splitlines() if l.startswith("C: ") and re.match(r"^([PNBRQ]@|[a-h][1-8])[a-h][1-8]", l[3:])]
     check(len(moves) == 2, "the server did not get the engine's two moves: %r" % moves)
-    engine_moves = moves_of(engine_lines(debug, "first"))
+    engine_moves = moves_of(debug_lines(debug, "<first"))
     check(engine_moves[:2] == moves, "the moves on the server %r are not the engine's %r" % (moves, engine_moves))
     print("PASS")
 
