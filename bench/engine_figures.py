@@ -7,44 +7,19 @@ The engine runs in a fresh temporary directory, so no Quarlo.rc is read.
 """
 import os
 import random
-import select
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
+from engine_pipe import EnginePipe
+
 ENGINE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/quarlo")
 
 
-class Engine:
+class Engine(EnginePipe):
     def __init__(self, workdir):
-        self.p = subprocess.Popen([ENGINE], cwd=workdir, stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, bufsize=0)
-        self.buf = b""
-
-    def send(self, line):
-        self.p.stdin.write((line + "\n").encode())
-
-    def wait_for(self, needle, timeout=120.0):
-        """Read until needle appears; return the time it was seen."""
-        needle = needle.encode()
-        end = time.monotonic() + timeout
-        while True:
-            at = self.buf.find(needle)
-            if at >= 0:
-                seen = time.monotonic()
-                self.buf = self.buf[at + len(needle):]
-                return seen
-            left = end - time.monotonic()
-            if left <= 0:
-                raise TimeoutError(needle)
-            r, _, _ = select.select([self.p.stdout], [], [], left)
-            if r:
-                chunk = os.read(self.p.stdout.fileno(), 65536)
-                if not chunk:
-                    raise EOFError(needle)
-                self.buf += chunk
+        super().__init__(ENGINE, workdir)
 
     def peak_rss_kb(self):
         with open(f"/proc/{self.p.pid}/status") as f:

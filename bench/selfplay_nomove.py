@@ -25,11 +25,11 @@ file nor a book is read. Progress goes to standard error, the figures to
 standard output.
 """
 import os
-import select
-import subprocess
 import sys
 import tempfile
 import time
+
+from engine_pipe import EnginePipe
 
 ENGINE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/quarlo")
 GAMES = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
@@ -40,40 +40,9 @@ RESULTS = ("1-0 {", "0-1 {", "1/2-1/2 {")
 FALLBACK_TAG = "fallback-move "
 
 
-class Engine:
-    def __init__(self, workdir):
-        self.p = subprocess.Popen([ENGINE], cwd=workdir, stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, bufsize=0)
-        self.buf = b""
-
-    def send(self, line):
-        self.p.stdin.write((line + "\n").encode())
-
-    def lines_until(self, last):
-        """The lines read up to and including the one equal to last."""
-        got = []
-        deadline = time.monotonic() + TURN_TIMEOUT
-        while True:
-            while b"\n" in self.buf:
-                line, self.buf = self.buf.split(b"\n", 1)
-                text = line.decode(errors="replace").rstrip("\r")
-                got.append(text)
-                if text == last:
-                    return got
-            left = deadline - time.monotonic()
-            if left <= 0:
-                sys.exit("no answer to %r within %.0f s" % (last, TURN_TIMEOUT))
-            ready, _, _ = select.select([self.p.stdout], [], [], left)
-            if ready:
-                chunk = os.read(self.p.stdout.fileno(), 65536)
-                if not chunk:
-                    sys.exit("the engine ended")
-                self.buf += chunk
-
-
 def main():
     with tempfile.TemporaryDirectory() as workdir:
-        e = Engine(workdir)
+        e = EnginePipe(ENGINE, workdir, merge_stderr=True)
         e.send("xboard")
         e.send("protover 2")
         pings = 0
@@ -92,7 +61,12 @@ def main():
                 e.send("go")
                 pings += 1
                 e.send("ping %d" % pings)
-                lines = e.lines_until("pong %d" % pings)
+                try:
+                    lines = e.lines_until("pong %d" % pings, TURN_TIMEOUT)
+                except TimeoutError:
+                    sys.exit("no answer to %r within %.0f s" % ("pong %d" % pings, TURN_TIMEOUT))
+                except EOFError:
+                    sys.exit("the engine ended")
                 turns += 1
                 move = None
                 for text in lines:
