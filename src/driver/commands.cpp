@@ -31,6 +31,7 @@ namespace {
 // the new-game pawn goes to the side the engine does not play.
 void set_comp_color(int32_t color) {
   comp_color = color;
+  modes.setboard_hold = 0;
   place_new_game_pawn(comp_color);
 }
 }  // namespace
@@ -108,7 +109,10 @@ void cmd_go(const char*) {
   modes.force_on = 0;
 }
 
-void cmd_force(const char*) { modes.force_on = 1; }
+void cmd_force(const char*) {
+  modes.force_on = 1;
+  modes.setboard_hold = 0;
+}
 
 void cmd_undo(const char*) {
   out("Move number : %d\n", game_ply);
@@ -146,6 +150,7 @@ void cmd_setboard(const char* line) {
   }
   book_line_moves = OUT_OF_BOOK;
   start_game_record();
+  modes.setboard_hold = 1;
 }
 
 void print_result_line() {

@@ -29,6 +29,7 @@ bool record_move(const Move& m, const char* text) {
   rebuild_piece_list();
   root_to_move ^= 1;
   new_game_hands = false;
+  modes.setboard_hold = 0;
   if (book_line_moves < BOOK_LINE_MAX_MOVES) {
     if (book_line_moves == 0) book_line[0] = '\0';
     size_t used = std::strlen(book_line);
@@ -54,6 +55,7 @@ bool take_back_ply() {
   ply = 0;
   rebuild_piece_list();
   root_to_move ^= 1;
+  modes.setboard_hold = 0;
   return true;
 }
 

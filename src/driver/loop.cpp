@@ -139,8 +139,8 @@ void prompt() {
 
 // The engine's colour is to move and nothing but a sit can hold it back.
 bool on_move() {
-  return modes.edit_on == 0 && comp_color == pos.white_to_move && modes.force_on == 0 && game_state == game_on &&
-         kings_in_place();
+  return modes.edit_on == 0 && comp_color == pos.white_to_move && modes.force_on == 0 && modes.setboard_hold == 0 &&
+         game_state == game_on && kings_in_place();
 }
 
 bool engines_turn() { return on_move() && modes.sit_mode == SIT_NONE; }

@@ -24,6 +24,11 @@ struct DriverModes {
   int32_t analyze_on = 0;
   int32_t sit_mode = SIT_NONE;
   int32_t keep_tables = 0;  // the tables and the text book carry over to a new game
+  // A position set up by "setboard" waits for "go" (or a move, a colour
+  // command, "new") before the engine plays in it: an interface that sets up
+  // a position with the engine's colour to move and then sends "go" must not
+  // get a move for each side.
+  int32_t setboard_hold = 0;
 };
 
 extern DriverModes modes;

@@ -203,3 +203,44 @@ TEST(XboardSession, MatedWithinThreePliesItSitsAndTellsThePartner) {
 }
 
 }  // namespace
+
+// A position set up with the engine's colour (Black after "new") to move,
+// then "go": one move, for the side that was to move, in both modes, with or
+// without "force" before the set-up, and the same with White to move.
+TEST(XboardSession, SetboardThenGoPlaysOneMoveForTheSideToMove) {
+  struct Case {
+    const char* fen;
+    bool force_first;
+    char mover_rank;  // the rank a first move of that side leaves from
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR[] b KQkq - 0 1", false, '7'},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR[] b KQkq - 0 1", true, '7'},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR[] w KQkq - 0 2", false, '1'},
+  };
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--strong"}})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.fen) + (c.force_first ? " force" : "") + (args.empty() ? "" : " strong"));
+      Session s(args);
+      for (const char* line : {"xboard", "protover 2", "new", "level 0 0:01 0"}) s.send(line);
+      if (c.force_first) s.send("force");
+      s.send(std::string("setboard ") + c.fen);
+      for (const char* line : {"time 5", "otim 5", "go"}) s.send(line);
+      const std::string first = next_move(s);
+      ASSERT_FALSE(first.empty()) << s.output();
+      // Either side's first move here leaves from its first two ranks; a
+      // knight or a pawn of the other side would come from the other end.
+      const char from_rank = first[1];
+      EXPECT_TRUE(from_rank == c.mover_rank || from_rank == (c.mover_rank == '7' ? '8' : '2')) << first;
+      // Time to play a second move, which must not come.
+      s.send("ping 1");
+      ASSERT_TRUE(s.wait_for("pong 1")) << s.output();
+      s.send("ping 2");
+      ASSERT_TRUE(s.wait_for("pong 2")) << s.output();
+      s.send("quit");
+      EXPECT_EQ(s.wait_exit(), 0);
+      size_t moves = 0;
+      for (size_t at = 0; (at = s.output().find("\nmove ", at)) != std::string::npos; ++at) ++moves;
+      EXPECT_EQ(moves, 1u) << s.output();
+    }
+}
