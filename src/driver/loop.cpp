@@ -87,7 +87,7 @@ const Command COMMANDS[] = {
     {"nodebugst", Match::whole, 0, When::always, cmd_nodebugst},
     {"go", Match::whole, 0, When::always, cmd_go},
     {"time", Match::first, 4, When::always, cmd_time},
-    {"otim", Match::first, 4, When::always, no_effect},
+    {"otim", Match::first, 4, When::always, cmd_otim},
     {"level", Match::first, 5, When::always, cmd_level},
     {"rating", Match::first, 6, When::always, cmd_rating},
     {"holding", Match::first, 7, When::always, cmd_holding},

@@ -105,7 +105,8 @@ Move think() {
   input.time_for_move = budget;
   const int64_t increment = static_cast<int64_t>(settings.tc_increment) * 100;
   input.increment = static_cast<int32_t>(std::min<int64_t>(increment, INT32_MAX));
-  input.clock_tenth = settings.engine_clock_known ? std::max(settings.engine_clock / 10, 1) : 0;
+  input.clock = settings.engine_clock_known ? std::max(settings.engine_clock, 1) : 0;
+  input.opponent_clock = settings.opponent_clock_known ? std::max(settings.opponent_clock, 1) : 0;
   input.fixed_time = settings.fixed_move_time != 0;
 
   // Learned positions go into the always-replace table, for searches with

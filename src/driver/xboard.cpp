@@ -67,6 +67,8 @@ void forget_clock() {
   const XboardSettings start;
   settings.engine_clock = start.engine_clock;
   settings.engine_clock_known = start.engine_clock_known;
+  settings.opponent_clock = start.opponent_clock;
+  settings.opponent_clock_known = start.opponent_clock_known;
 }
 
 void reset_ratings() {
@@ -142,6 +144,14 @@ void cmd_time(const char* line) {
   if (!scan_number(p, &v)) return;
   settings.engine_clock = v;
   settings.engine_clock_known = 1;
+}
+
+void cmd_otim(const char* line) {
+  const char* p = argument(line, 6);
+  int32_t v;
+  if (!scan_number(p, &v)) return;
+  settings.opponent_clock = v;
+  settings.opponent_clock_known = 1;
 }
 
 void cmd_rating(const char* line) {

@@ -20,6 +20,9 @@ struct XboardSettings {
   // value says nothing about the game).
   int32_t engine_clock = START_CLOCK;
   int32_t engine_clock_known = 0;
+  // The opponent's clock from "otim", which only the strong mode reads.
+  int32_t opponent_clock = START_CLOCK;
+  int32_t opponent_clock_known = 0;
   int32_t engine_rating = DEFAULT_RATING;
   int32_t opponent_rating = DEFAULT_RATING;
 };
@@ -42,6 +45,7 @@ void cmd_easy(const char* line);
 void cmd_level(const char* line);
 void cmd_st(const char* line);
 void cmd_time(const char* line);
+void cmd_otim(const char* line);
 void cmd_rating(const char* line);
 void cmd_ping(const char* line);
 void cmd_variant(const char* line);

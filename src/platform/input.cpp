@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace quarlo {
@@ -79,6 +81,46 @@ int input_peek() {
 int input_get() {
   if (!fill()) return -1;
   return static_cast<unsigned char>(buffer[buf_pos++]);
+}
+
+int input_buffered(const char** text) {
+  // Room at the end of the buffer for what has arrived: keep the unread
+  // bytes at its start.
+  if (buf_pos > 0 && buf_pos < buf_len) {
+    std::memmove(buffer, buffer + buf_pos, static_cast<size_t>(buf_len - buf_pos));
+    buf_len -= buf_pos;
+    buf_pos = 0;
+  } else if (buf_pos >= buf_len) {
+    buf_pos = buf_len = 0;
+  }
+  const size_t room = sizeof buffer - static_cast<size_t>(buf_len);
+  if (!at_eof && room > 0) {
+    if (from_text) {
+      size_t n = std::min(room, text_source.size() - text_pos);
+      text_source.copy(buffer + buf_len, n, text_pos);
+      text_pos += n;
+      buf_len += static_cast<int>(n);
+    } else {
+      pollfd p{0, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        ssize_t r = ::read(0, buffer + buf_len, room);
+        if (r > 0)
+          buf_len += static_cast<int>(r);
+        else if (r == 0 || errno != EINTR)
+          at_eof = true;
+      }
+    }
+  }
+  *text = buffer + buf_pos;
+  return buf_len - buf_pos;
+}
+
+bool input_line_waiting() {
+  const char* text;
+  const int n = input_buffered(&text);
+  if (std::memchr(text, '\n', static_cast<size_t>(n)) != nullptr) return true;
+  // A full buffer without a newline is a line too long to wait for.
+  return at_eof || n == static_cast<int>(sizeof buffer);
 }
 
 bool input_eof() { return at_eof && buf_pos >= buf_len; }

@@ -17,6 +17,11 @@ bool input_waiting();
 int input_peek();
 // Consume one byte, or -1 at end of input (blocks).
 int input_get();
+// Non-blocking: takes in what has arrived without waiting and returns the
+// number of bytes the reader holds unread, *text pointing at them.
+int input_buffered(const char** text);
+// Non-blocking: is a whole line, or the end of input, waiting?
+bool input_line_waiting();
 // True once end of input has been seen.
 bool input_eof();
 

@@ -1,5 +1,9 @@
 #include "search/poll.h"
 
+#include <strings.h>
+
+#include <cstring>
+
 #include "platform/input.h"
 #include "search/thinking.h"
 
@@ -30,5 +34,32 @@ int32_t poll_input(const SearchInput& input) {
 }
 
 int32_t poll_input() { return poll_input(search_input); }
+
+namespace {
+bool starts(const char* line, size_t length, const char* word) {
+  const size_t n = std::strlen(word);
+  return length >= n && strncasecmp(line, word, n) == 0;
+}
+}  // namespace
+
+WaitingLines strong_waiting_lines() {
+  const char* text;
+  const int n = input_buffered(&text);
+  WaitingLines found = WaitingLines::nothing;
+  for (int at = 0; at < n;) {
+    const char* eol = static_cast<const char*>(std::memchr(text + at, '\n', static_cast<size_t>(n - at)));
+    if (!eol) break;  // the rest of a line is still on its way
+    const char* line = text + at;
+    size_t length = static_cast<size_t>(eol - line);
+    if (length > 0 && line[length - 1] == '\r') --length;
+    const bool word_end = length == 4 || (length > 4 && line[4] == ' ');
+    if ((starts(line, length, "quit") || starts(line, length, "exit")) && word_end) return WaitingLines::quit;
+    if (starts(line, length, "holding") || starts(line, length, "ptell coming") || starts(line, length, "ptell sitting"))
+      found = WaitingLines::hands;
+    at = static_cast<int>(eol - text) + 1;
+  }
+  if (found == WaitingLines::nothing && input_eof()) return WaitingLines::quit;
+  return found;
+}
 
 }  // namespace quarlo

@@ -13,4 +13,11 @@ namespace quarlo {
 int32_t poll_input(const SearchInput& input);
 int32_t poll_input();
 
+// What the whole lines waiting for the command loop ask of a strong search
+// on the engine's own turn: nothing, to stop and take in pieces that
+// arrived (a "holding" line or a partner's ghost pieces), or to stop for
+// good (quit, exit, the end of input).
+enum class WaitingLines { nothing, hands, quit };
+WaitingLines strong_waiting_lines();
+
 }  // namespace quarlo

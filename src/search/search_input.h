@@ -17,12 +17,15 @@ struct SearchInput {
   int32_t prune_hanging_drops = 0;
   int32_t time_for_move = 0;      // centiseconds
   // The strong mode's search and evaluation instead of the classic ones,
-  // with what its clock rules read: the increment, a tenth of the clock (0
-  // when the clock is not known) and whether the time per move is fixed.
+  // with what its clock rules read: the increment, both clocks (0 when not
+  // known), whether the time per move is fixed, and what the turn has used
+  // already when its search begins again (the hands changed under it).
   int32_t strong = 0;
   int32_t increment = 0;          // centiseconds
-  int32_t clock_tenth = 0;        // centiseconds
+  int32_t clock = 0;              // centiseconds
+  int32_t opponent_clock = 0;     // centiseconds
   int32_t fixed_time = 0;
+  int32_t spent = 0;              // centiseconds
 };
 
 // The input of the search under way (or of the last one). The search's

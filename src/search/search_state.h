@@ -47,6 +47,9 @@ struct SearchFlags {
   // For tests: n > 0 makes the clock run out as the n-th legal root move
   // from now on is searched, in whatever iteration; it is 0 again after that.
   int32_t clock_out_at_root_move = 0;
+  // The strong search stopped because a line that changes the hands is
+  // waiting: the command loop takes it in and the search begins again.
+  int32_t hands_changed = 0;
 };
 
 extern SearchFlags search_flags;

@@ -19,6 +19,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/search_input.h"
+#include "search/strong_picker.h"
 #include "search/strong_tt.h"
 #include "search/thinking.h"
 
@@ -28,65 +29,161 @@ namespace {
 
 // Scores beyond this are mates, kept relative to the node in the table.
 constexpr int32_t MATE_LIMIT = INF - 1000;
-constexpr int32_t ASPIRATION_WINDOW = 40;
-constexpr int32_t DELTA_MARGIN = 200;
 constexpr int32_t HISTORY_MAX = 1 << 20;
 constexpr int CHECK_EVERY = 1023;
-// The best move unchanged for this many iterations ends the search early.
-constexpr int STABLE_ITERATIONS = 3;
+// A mate threat is looked at in the quiescence search this many plies
+// deep at most: beyond, a side in check stands on its evaluation.
+constexpr int32_t QS_CHECK_PLIES = 6;
+constexpr int QUIETS_KEPT = 64;
+constexpr int LMR_SIZE = 64;
+// What the clock rules keep back of a fixed time per move for the answer.
+constexpr int32_t FIXED_TIME_RESERVE = 2;
 
-constexpr int32_t TT_MOVE_SCORE = 1 << 30;
-constexpr int32_t CAPTURE_SCORE = 1 << 28;
-constexpr int32_t KILLER1_SCORE = (1 << 27) + 2;
-constexpr int32_t KILLER2_SCORE = (1 << 27) + 1;
-constexpr int32_t COUNTER_SCORE = 1 << 27;
-
-// Tunable search parameters, in one place.
+// The margins, reductions and time rules of the search: one table, offered
+// as options.
 struct SearchParams {
-  int32_t null_base = 3;         // reduction of the null move: base + depth / divisor
+  int32_t aspiration_window = 40;
+  int32_t null_base = 3;          // reduction of the null move: base + depth / divisor
   int32_t null_divisor = 4;
-  int32_t rfp_margin = 120;      // static eval beyond beta by this per ply: fail high
+  int32_t rfp_margin = 120;       // static eval beyond beta by this per ply: fail high
   int32_t rfp_depth = 3;
-  int32_t futility_margin = 120; // quiet moves that cannot lift the eval to alpha
+  int32_t futility_margin = 120;  // quiet moves that cannot lift the eval to alpha
   int32_t futility_depth = 2;
-  int32_t lmp_base = 4;          // late quiet moves pruned beyond base + factor * depth^2
+  int32_t lmp_base = 4;           // late quiet moves pruned beyond base + factor * depth^2
   int32_t lmp_factor = 3;
   int32_t lmp_depth = 4;
-  int32_t lmr_base_percent = 75;
+  int32_t lmr_base_percent = 75;  // reduction: base + ln(depth) ln(moves) / divisor
   int32_t lmr_divisor_percent = 225;
+  int32_t lmr_history_divisor = 6000;  // a reduction less per this much history
+  int32_t see_capture_margin = 100;    // captures losing more than this per ply pruned
+  int32_t see_quiet_margin = 40;       // quiet moves and drops losing more than this per ply squared
+  int32_t see_depth = 4;
+  int32_t qs_see = 1;                  // the quiescence search skips captures that lose
+  int32_t delta_margin = 200;
+  int32_t sort_limit_per_ply = 3000;   // quiet moves below -this * depth keep the generator's order
+  int32_t time_moves = 40;             // a move's share of the clock: 1 / this, plus most of the increment
+  int32_t time_increment_percent = 80;
+  int32_t time_cap = 500;              // centiseconds a move may take beyond the lead on the clock
+  int32_t time_floor = 10;
+  int32_t time_hard_percent = 300;     // the hard limit, of the soft one
+  int32_t time_hurry_percent = 25;     // of the budget while the partner sits or is dead
+  int32_t stable_iterations = 3;       // the best move unchanged this often ends the search early
 };
-const SearchParams P;
+const SearchParams DEFAULT_PARAMS;
+SearchParams P;
 
-int8_t lmr_table[64][64];
+#define STRONG_SEARCH_PARAM(field, lo, hi) {"search_" #field, &P.field, DEFAULT_PARAMS.field, lo, hi}
+const StrongParam PARAMS[] = {
+    STRONG_SEARCH_PARAM(aspiration_window, 5, 400),
+    STRONG_SEARCH_PARAM(null_base, 0, 8),
+    STRONG_SEARCH_PARAM(null_divisor, 1, 16),
+    STRONG_SEARCH_PARAM(rfp_margin, 0, 1000),
+    STRONG_SEARCH_PARAM(rfp_depth, 0, 12),
+    STRONG_SEARCH_PARAM(futility_margin, 0, 1000),
+    STRONG_SEARCH_PARAM(futility_depth, 0, 12),
+    STRONG_SEARCH_PARAM(lmp_base, 0, 64),
+    STRONG_SEARCH_PARAM(lmp_factor, 0, 64),
+    STRONG_SEARCH_PARAM(lmp_depth, 0, 12),
+    STRONG_SEARCH_PARAM(lmr_base_percent, 0, 300),
+    STRONG_SEARCH_PARAM(lmr_divisor_percent, 50, 1000),
+    STRONG_SEARCH_PARAM(lmr_history_divisor, 500, 100000),
+    STRONG_SEARCH_PARAM(see_capture_margin, 0, 2000),
+    STRONG_SEARCH_PARAM(see_quiet_margin, 0, 2000),
+    STRONG_SEARCH_PARAM(see_depth, 0, 12),
+    STRONG_SEARCH_PARAM(qs_see, 0, 1),
+    STRONG_SEARCH_PARAM(delta_margin, 0, 2000),
+    STRONG_SEARCH_PARAM(sort_limit_per_ply, 0, 100000),
+    STRONG_SEARCH_PARAM(time_moves, 5, 200),
+    STRONG_SEARCH_PARAM(time_increment_percent, 0, 100),
+    STRONG_SEARCH_PARAM(time_cap, 0, 100000),
+    STRONG_SEARCH_PARAM(time_floor, 1, 1000),
+    STRONG_SEARCH_PARAM(time_hard_percent, 100, 1000),
+    STRONG_SEARCH_PARAM(time_hurry_percent, 1, 100),
+    STRONG_SEARCH_PARAM(stable_iterations, 1, 40),
+};
+#undef STRONG_SEARCH_PARAM
+constexpr int PARAM_COUNT = static_cast<int>(sizeof PARAMS / sizeof PARAMS[0]);
 
-uint32_t killer[MAX_PLY][2];
-uint32_t counter_move[14][BOARD_SQUARES];
-int32_t history[14][BOARD_SQUARES];
-// Per ply: the piece that moved there and its square (for counter-moves),
-// and the change of the partner's piece values that the move brought.
-int32_t path_piece[MAX_PLY + 1];
-int32_t path_to[MAX_PLY + 1];
-int32_t request_delta[MAX_PLY + 1];
+// The clock rules of one search, in one place: when a search in the tree
+// must stop, and whether another iteration may begin.
+struct TimeRules {
+  bool clock = false;       // the clock stops the search (not fixed depth, not in the background)
+  bool fixed = false;       // a fixed time per move, used in full
+  bool background = false;  // pondering or analysing: input stops it
+  int32_t soft = 0, hard = 0, now = 0;
 
-bool request_on = false;
-int32_t request_score = 0;  // White's view
+  void start(const SearchInput& in) {
+    background = in.background_search != 0;
+    clock = !search_flags.fixed_depth_run && !background;
+    fixed = in.fixed_time != 0;
+    const StrongBudget b = strong_budget(in);
+    soft = b.soft;
+    hard = b.hard;
+    now = soft;
+  }
+  int32_t elapsed() const { return static_cast<int32_t>(centis_since(search_start_time)); }
+  // Checked in the tree.
+  bool out_of_time() const {
+    if (background) return elapsed() >= search_input.time_for_move;
+    return clock && elapsed() >= now;
+  }
+  // After an iteration: the best move changed, or has stayed for so many
+  // iterations.
+  void after_iteration(int stable, int depth) {
+    if (fixed) return;
+    now = stable == 0 && depth > 4 ? hard : soft;
+  }
+  bool another_iteration(int depth, int stable) const {
+    if (!clock || fixed) return true;
+    const int32_t e = elapsed();
+    if (depth > 2 && e > now / 2) return false;
+    return !(stable >= P.stable_iterations && e > soft / 3);
+  }
+  // A new best move at the root: it may take the longer limit.
+  void new_best_move() {
+    if (!fixed) now = hard;
+  }
+};
 
-int32_t soft_limit = 0, hard_limit = 0, limit_now = 0;
-bool stop_requested = false;
-bool background = false;
-bool clock_rules = false;   // the clock may stop the search and stretch it
+// Everything the strong search keeps, in one value: the tables that carry
+// over from search to search, and the state of the search under way, which
+// begins each search from its defaults.
+struct Worker {
+  int32_t history[14][BOARD_SQUARES];
+  uint32_t counter_move[14][BOARD_SQUARES];
 
-Move root_moves[MAX_MOVES];
-int root_count = 0;
-int root_best = -1;          // best of the iteration in progress
-int32_t root_best_score = -INF;
+  struct Search {
+    uint32_t killer[MAX_PLY + 1][2] = {};
+    // Per ply: the piece that moved there and its square (for counter-moves),
+    // and the change of the partner's piece values that the move brought.
+    int32_t path_piece[MAX_PLY + 1] = {};
+    int32_t path_to[MAX_PLY + 1] = {};
+    int32_t request_delta[MAX_PLY + 1] = {};
+    bool request_on = false;
+    int32_t request_score = 0;  // White's view
+    bool stop = false;
+    TimeRules time;
+    int32_t depth = 0;  // of the iteration under way
+    Move root_moves[MAX_MOVES];
+    int root_count = 0;
+    int root_best = -1;  // best of the iteration in progress
+    int32_t root_best_score = -INF;
+  } s;
+};
+Worker W;
+
+int8_t lmr_table[LMR_SIZE][LMR_SIZE];
+SearchParams lmr_made_with{};
+bool lmr_made = false;
 
 void init_lmr() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  for (int d = 0; d < 64; ++d)
-    for (int m = 0; m < 64; ++m) {
+  if (lmr_made && lmr_made_with.lmr_base_percent == P.lmr_base_percent &&
+      lmr_made_with.lmr_divisor_percent == P.lmr_divisor_percent)
+    return;
+  lmr_made = true;
+  lmr_made_with = P;
+  for (int d = 0; d < LMR_SIZE; ++d)
+    for (int m = 0; m < LMR_SIZE; ++m) {
       const double r = d == 0 || m == 0 ? 0
                                         : P.lmr_base_percent / 100.0 +
                                               std::log(d) * std::log(m) / (P.lmr_divisor_percent / 100.0);
@@ -94,30 +191,24 @@ void init_lmr() {
     }
 }
 
-inline bool is_capture(const Move& m) {
-  return m.from_square != 0 && (m.captured_piece != empty_square || m.ep_flag != 0);
-}
-inline bool is_quiet(const Move& m) { return !is_capture(m) && (m.from_square == 0 || m.promoted_piece == 0); }
-
-inline int32_t mover_code(const Move& m) { return m.from_square == 0 ? m.promoted_piece : pos.board[m.from_square]; }
-
 int32_t evaluate() {
   int32_t e = strong_eval();
-  if (request_on) e += pos.white_to_move ? request_score : -request_score;
+  if (W.s.request_on) e += pos.white_to_move ? W.s.request_score : -W.s.request_score;
   return e;
 }
 
 // Make with the bookkeeping of the search: the repetition keys, the
 // counter-move path and the partner's piece values for what a capture sends.
 void do_move(const Move* list, int i) {
+  Worker::Search& s = W.s;
   const Move& m = list[i];
-  const int32_t piece = mover_code(m);
+  const int32_t piece = strong_mover(m);
   make(list, i);
   key_history[game_ply + ply - 1] = pos.hash;
-  path_piece[ply] = piece;
-  path_to[ply] = m.to_square;
-  request_delta[ply] = 0;
-  if (request_on && is_capture(m)) {
+  s.path_piece[ply] = piece;
+  s.path_to[ply] = m.to_square;
+  s.request_delta[ply] = 0;
+  if (s.request_on && strong_is_capture(m)) {
     const bool white_moved = !pos.white_to_move;
     int32_t sent;
     if (m.ep_flag)
@@ -125,12 +216,12 @@ void do_move(const Move* list, int i) {
     else
       sent = undo_stack[ply - 1].captured_promoted ? demote[m.captured_piece] : swap_colour[m.captured_piece];
     const int32_t d = piece_values[sent] - standard_piece_values[sent];
-    request_delta[ply] = d;
-    request_score += d;
+    s.request_delta[ply] = d;
+    s.request_score += d;
   }
 }
 void undo_move(const Move* list, int i) {
-  request_score -= request_delta[ply];
+  W.s.request_score -= W.s.request_delta[ply];
   unmake(list, i);
 }
 
@@ -141,9 +232,9 @@ void do_null() {
   ++pos.fifty;
   pos.hash ^= NULL_MOVE_KEY;
   key_history[game_ply + ply - 1] = pos.hash;
-  path_piece[ply] = 0;
-  path_to[ply] = 0;
-  request_delta[ply] = 0;
+  W.s.path_piece[ply] = 0;
+  W.s.path_to[ply] = 0;
+  W.s.request_delta[ply] = 0;
 }
 void undo_null(int32_t saved_ep, int32_t saved_fifty) {
   pos.hash ^= NULL_MOVE_KEY;
@@ -167,17 +258,6 @@ bool null_move_allowed() {
   return pieces >= 2;
 }
 
-// May the side to move drop this piece? Announced (ghost) pieces follow the
-// generator's rule.
-bool may_drop(int32_t code) {
-  const int side = pos.white_to_move ? 0 : 1, other = 1 - side;
-  const int32_t n = pos.holding[side][code];
-  if (n == 0) return false;
-  const int32_t twin = swap_colour[code];
-  return n > pos.ghost_holding[side][code] || pos.white_to_move != comp_color ||
-         pos.holding[other][twin] < pos.ghost_holding[other][twin];
-}
-
 // Appends the drops that give check, each once, to list[count...]; returns
 // the new count.
 int add_checking_drops(Move* list, int count) {
@@ -190,17 +270,17 @@ int add_checking_drops(Move* list, int count) {
   };
   const int32_t pawn = white_pawn + c, knight = white_knight + c, bishop = white_bishop + c;
   const int32_t rook = white_rook + c, queen = white_queen + c;
-  if (may_drop(pawn)) {
+  if (strong_may_drop(pawn)) {
     // A pawn checks from the two squares diagonally in front of the king.
     for (int d : {white ? -11 : 11, white ? -13 : 13}) {
       const int32_t to = k + d;
       if (b[to] == empty_square && rank_of[to] >= 2 && rank_of[to] <= 7) add(to, pawn);
     }
   }
-  if (may_drop(knight))
+  if (strong_may_drop(knight))
     for (int d : {10, -10, 14, -14, 23, -23, 25, -25})
       if (b[k + d] == empty_square) add(k + d, knight);
-  const bool has_b = may_drop(bishop), has_r = may_drop(rook), has_q = may_drop(queen);
+  const bool has_b = strong_may_drop(bishop), has_r = strong_may_drop(rook), has_q = strong_may_drop(queen);
   if (has_b || has_q)
     for (int d : {11, -11, 13, -13})
       for (int32_t to = k + d; b[to] == empty_square; to += d) {
@@ -216,77 +296,80 @@ int add_checking_drops(Move* list, int count) {
   return count;
 }
 
+// Every CHECK_EVERY nodes: the clock and the input. Any iteration may stop,
+// the first included; the move it has is then the best so far.
 bool time_up() {
   if (search_flags.time_exit) return true;
   if ((search_counters.nodes & CHECK_EVERY) != 0 || search_flags.fixed_depth_run) return false;
+  Worker::Search& s = W.s;
   // Input stops a background search always; the engine's own search only
-  // while the partner is not waiting on it.
-  if (poll_input() && (!search_input.partner_sitting || background)) stop_requested = true;
-  bool stop = stop_requested;
-  if (!stop && clock_rules) stop = centis_since(search_start_time) >= limit_now;
-  if (!stop && background) stop = centis_since(search_start_time) >= search_input.time_for_move;
-  if (stop && i_depth > 1) {
+  // while the partner is not waiting on it, and for pieces that arrived
+  // and for quit.
+  if (poll_input() && (!search_input.partner_sitting || s.time.background)) s.stop = true;
+  if (!s.stop && !s.time.background && search_input.xboard_on) {
+    const WaitingLines w = strong_waiting_lines();
+    if (w == WaitingLines::hands) {
+      search_flags.hands_changed = 1;
+      s.stop = true;
+    } else if (w == WaitingLines::quit) {
+      s.stop = true;
+    }
+  }
+  if (s.stop || s.time.out_of_time()) {
     search_flags.time_exit = 1;
     return true;
   }
   return false;
 }
 
-inline int32_t to_tt(int32_t s) { return s > MATE_LIMIT ? s + ply : (s < -MATE_LIMIT ? s - ply : s); }
-inline int32_t from_tt(int32_t s) { return s > MATE_LIMIT ? s - ply : (s < -MATE_LIMIT ? s + ply : s); }
+inline int32_t to_tt(int32_t v) { return v > MATE_LIMIT ? v + ply : (v < -MATE_LIMIT ? v - ply : v); }
+inline int32_t from_tt(int32_t v) { return v > MATE_LIMIT ? v - ply : (v < -MATE_LIMIT ? v + ply : v); }
 
-void score_moves(const Move* list, int32_t* scores, int count, uint32_t tt_move) {
-  const uint32_t k1 = killer[ply][0], k2 = killer[ply][1];
-  const uint32_t cm = path_piece[ply] ? counter_move[path_piece[ply]][path_to[ply]] : 0;
+void history_update(const Move& m, int32_t bonus) {
+  int32_t& h = W.history[strong_mover(m)][m.to_square];
+  h += bonus - static_cast<int32_t>(static_cast<int64_t>(h) * std::abs(bonus) / HISTORY_MAX);
+}
+
+// Captures in the quiescence search: by victim, then the cheaper attacker.
+void score_captures(const Move* list, int32_t* keys, int count) {
   for (int i = 0; i < count; ++i) {
     const Move& m = list[i];
-    const uint32_t packed = pack_move(m);
-    if (packed == tt_move) {
-      scores[i] = TT_MOVE_SCORE;
-    } else if (is_capture(m) || (m.from_square != 0 && m.promoted_piece != 0)) {
-      const int32_t victim = m.ep_flag ? 100 : strong_piece_value(m.captured_piece);
-      const int32_t promo = m.from_square != 0 && m.promoted_piece ? strong_piece_value(m.promoted_piece) : 0;
-      scores[i] = CAPTURE_SCORE + (victim + promo) * 16 - strong_piece_value(pos.board[m.from_square]) / 16;
-    } else if (packed == k1) {
-      scores[i] = KILLER1_SCORE;
-    } else if (packed == k2) {
-      scores[i] = KILLER2_SCORE;
-    } else if (packed == cm) {
-      scores[i] = COUNTER_SCORE;
+    if (strong_is_capture(m) || strong_is_promotion(m)) {
+      const int32_t victim = m.ep_flag ? strong_piece_value(white_pawn) : strong_piece_value(m.captured_piece);
+      const int32_t promo = strong_is_promotion(m) ? strong_piece_value(m.promoted_piece) : 0;
+      keys[i] = (1 << 28) + (victim + promo) * 16 - strong_piece_value(pos.board[m.from_square]) / 16;
     } else {
-      scores[i] = history[mover_code(m)][m.to_square];
+      keys[i] = W.history[strong_mover(m)][m.to_square];
     }
   }
 }
 
 // The best remaining move, which is then used up; -1 when none is left.
-inline int next_move(int32_t* scores, int count) {
+inline int next_best(int32_t* keys, int count) {
   int best = -1;
   int32_t top = INT32_MIN;
   for (int i = 0; i < count; ++i)
-    if (scores[i] > top) {
-      top = scores[i];
+    if (keys[i] > top) {
+      top = keys[i];
       best = i;
     }
-  if (best >= 0) scores[best] = INT32_MIN;
+  if (best >= 0) keys[best] = INT32_MIN;
   return best;
 }
 
-void history_update(const Move& m, int32_t bonus) {
-  int32_t& h = history[mover_code(m)][m.to_square];
-  h += bonus - static_cast<int32_t>(static_cast<int64_t>(h) * std::abs(bonus) / HISTORY_MAX);
-}
-
-int32_t qsearch_strong(int32_t alpha, int32_t beta, int32_t qply, int32_t in_chk) {
+int32_t qsearch(int32_t alpha, int32_t beta, int32_t qply, int32_t in_chk) {
   pv_length[ply] = ply;
   ++search_counters.nodes;
   ++search_counters.qnodes;
   if (time_up()) return 0;
   if (ply >= SEARCH_PLY_LIMIT) return evaluate();
+  // A line of checks stops somewhere: past this depth the side in check
+  // stands on its evaluation.
+  if (in_chk && qply >= QS_CHECK_PLIES) in_chk = 0;
 
   int32_t best = -INF, stand = -INF;
   Move* list = ply_moves[ply];
-  int32_t* scores = ply_scores[ply];
+  int32_t* keys = ply_scores[ply];
   if (in_chk) {
     gen_all(list);
   } else {
@@ -301,12 +384,13 @@ int32_t qsearch_strong(int32_t alpha, int32_t beta, int32_t qply, int32_t in_chk
   int count = numb_moves;
   // Checking drops at the first ply, with something to drop.
   if (!in_chk && qply == 0 && pos.num_holding[pos.white_to_move ? 0 : 1] > 0) count = add_checking_drops(list, count);
-  score_moves(list, scores, count, 0);
-  for (int i; (i = next_move(scores, count)) >= 0;) {
+  score_captures(list, keys, count);
+  for (int i; (i = next_best(keys, count)) >= 0;) {
     const Move& m = list[i];
-    if (!in_chk && is_capture(m) && m.promoted_piece == 0) {
-      const int32_t gain = m.ep_flag ? 100 : strong_piece_value(m.captured_piece);
-      if (stand + gain + DELTA_MARGIN <= alpha) continue;
+    if (!in_chk && strong_is_capture(m) && m.promoted_piece == 0) {
+      const int32_t gain = m.ep_flag ? strong_piece_value(white_pawn) : strong_piece_value(m.captured_piece);
+      if (stand + gain + P.delta_margin <= alpha) continue;
+      if (P.qs_see && !strong_see_ge(m, 0)) continue;
     }
     do_move(list, i);
     if (!legal_after(list, i, in_chk)) {
@@ -314,7 +398,7 @@ int32_t qsearch_strong(int32_t alpha, int32_t beta, int32_t qply, int32_t in_chk
       continue;
     }
     const int32_t gives = move_gives_check(m) ? 1 : 0;
-    const int32_t score = -qsearch_strong(-beta, -alpha, qply + 1, gives);
+    const int32_t score = -qsearch(-beta, -alpha, qply + 1, gives);
     undo_move(list, i);
     if (search_flags.time_exit) return 0;
     if (score > best) {
@@ -330,20 +414,38 @@ int32_t qsearch_strong(int32_t alpha, int32_t beta, int32_t qply, int32_t in_chk
   return best;
 }
 
+// The moves of a node: at the root the root list in its order, elsewhere
+// the staged picker.
+struct NodeMoves {
+  bool root;
+  int root_next = 0;
+  StrongPicker picker;
+
+  bool next(Move** list, int* index) {
+    if (!root) return picker.next(list, index);
+    if (root_next >= W.s.root_count) return false;
+    *list = W.s.root_moves;
+    *index = root_next++;
+    return true;
+  }
+};
+
 int32_t pvs(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk, bool null_ok) {
+  Worker::Search& s = W.s;
+  const bool root = ply == 1;
   const bool pv_node = beta - alpha > 1;
   pv_length[ply] = ply;
-  if (time_up()) return 0;
-  if (ply >= SEARCH_PLY_LIMIT) return evaluate();
-  if (is_draw() || pos.fifty > 100) return 0;
-
-  // Mate-distance pruning: no line from here beats a mate already in reach.
-  alpha = std::max(alpha, ply - INF);
-  beta = std::min(beta, INF - ply - 1);
-  if (alpha >= beta) return alpha;
-
-  if (in_chk && ply <= 2 * i_depth) ++depth;
-  if (depth <= 0) return qsearch_strong(alpha, beta, 0, in_chk);
+  if (!root) {
+    if (time_up()) return 0;
+    if (ply >= SEARCH_PLY_LIMIT) return evaluate();
+    if (is_draw() || pos.fifty > 100) return 0;
+    // Mate-distance pruning: no line from here beats a mate already in reach.
+    alpha = std::max(alpha, ply - INF);
+    beta = std::min(beta, INF - ply - 1);
+    if (alpha >= beta) return alpha;
+    if (in_chk && ply <= 2 * s.depth) ++depth;
+    if (depth <= 0) return qsearch(alpha, beta, 0, in_chk);
+  }
   ++search_counters.nodes;
 
   const uint64_t key = strong_key();
@@ -351,10 +453,10 @@ int32_t pvs(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk, bool nul
   if (const StrongTTEntry* e = strong_tt_probe(key)) {
     tt_move = e->move;
     if (!pv_node && e->depth >= depth) {
-      const int32_t s = from_tt(e->score);
-      if (e->bound == STRONG_TT_EXACT || (e->bound == STRONG_TT_LOWER && s >= beta) ||
-          (e->bound == STRONG_TT_UPPER && s <= alpha))
-        return s;
+      const int32_t v = from_tt(e->score);
+      if (e->bound == STRONG_TT_EXACT || (e->bound == STRONG_TT_LOWER && v >= beta) ||
+          (e->bound == STRONG_TT_UPPER && v <= alpha))
+        return v;
     }
   }
 
@@ -366,88 +468,112 @@ int32_t pvs(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk, bool nul
       do_null();
       const int32_t r = P.null_base + depth / P.null_divisor;
       // Passing cannot give check: the opponent's king was safe here.
-      const int32_t s = -pvs(-beta, -beta + 1, depth - 1 - r, 0, false);
+      const int32_t v = -pvs(-beta, -beta + 1, depth - 1 - r, 0, false);
       undo_null(saved_ep, saved_fifty);
       if (search_flags.time_exit) return 0;
-      if (s >= beta) return s >= MATE_LIMIT ? beta : s;
+      if (v >= beta) return v >= MATE_LIMIT ? beta : v;
     }
   }
 
-  Move* list = ply_moves[ply];
-  int32_t* scores = ply_scores[ply];
-  gen_all(list);
-  const int count = numb_moves;
-  score_moves(list, scores, count, tt_move);
+  const int32_t prev_piece = s.path_piece[ply], prev_to = s.path_to[ply];
+  const uint32_t counter = prev_piece ? W.counter_move[prev_piece][prev_to] : 0;
+  NodeMoves moves{root, 0,
+                  StrongPicker(ply_moves[ply], ply_scores[ply], ply_order[ply],
+                               W.history, tt_move, s.killer[ply][0], s.killer[ply][1],
+                               counter, -P.sort_limit_per_ply * depth)};
 
   const int32_t alpha_entry = alpha;
   int32_t best = -INF;
   uint32_t best_move = 0;
-  int legal = 0;
-  constexpr int QUIETS_KEPT = 64;
-  int quiets[QUIETS_KEPT];
+  int legal = 0, quiets_tried = 0;
+  Move quiets[QUIETS_KEPT];
   int nquiets = 0;
-  for (int i; (i = next_move(scores, count)) >= 0;) {
-    const Move& m = list[i];
+  const bool show = root && thinking_allowed();
+  Move* list;
+  int i;
+  while (moves.next(&list, &i)) {
+    const Move m = list[i];
     const uint32_t packed = pack_move(m);
+    const bool capture = strong_is_capture(m);
+    const bool quiet = !capture && !strong_is_promotion(m);
+    const int32_t mover = strong_mover(m);
+    // Pruning before the move is made, never at the root nor before a move
+    // has a score.
+    if (!root && legal > 0 && best > -MATE_LIMIT && !in_chk) {
+      if (quiet) {
+        if (!pv_node && depth <= P.lmp_depth && quiets_tried >= P.lmp_base + P.lmp_factor * depth * depth) {
+          moves.picker.skip_quiets();
+          continue;
+        }
+        if (depth <= P.see_depth && !strong_see_ge(m, -P.see_quiet_margin * depth * depth)) continue;
+      } else if (capture && depth <= P.see_depth && !strong_see_ge(m, -P.see_capture_margin * depth)) {
+        continue;
+      }
+    }
+    const bool losing_capture = capture && depth >= 3 && legal > 0 && !strong_see_ge(m, 0);
     do_move(list, i);
-    if (!legal_after(list, i, in_chk)) {
+    if (!root && !legal_after(list, i, in_chk)) {
       undo_move(list, i);
       continue;
     }
+    if (root) ++search_counters.nodes;
     ++legal;
     const int32_t gives = move_gives_check(m) ? 1 : 0;
-    const bool quiet = is_quiet(m);
-    const bool special = packed == tt_move || packed == killer[ply - 1][0] || packed == killer[ply - 1][1];
-    const bool reducible = quiet && !gives && !in_chk && !special;
-    if (reducible && legal > 1 && best > -MATE_LIMIT) {
-      if (!pv_node && depth <= P.lmp_depth && legal > P.lmp_base + P.lmp_factor * depth * depth) {
-        undo_move(list, i);
-        continue;
-      }
-      if (depth <= P.futility_depth && static_eval + P.futility_margin * depth + 100 <= alpha) {
-        undo_move(list, i);
-        continue;
-      }
+    const bool special = packed == tt_move || packed == s.killer[ply - 1][0] || packed == s.killer[ply - 1][1];
+    if (quiet) ++quiets_tried;
+    if (!root && quiet && !gives && legal > 1 && best > -MATE_LIMIT && !special && !in_chk &&
+        depth <= P.futility_depth && static_eval + P.futility_margin * depth + 100 <= alpha) {
+      undo_move(list, i);
+      continue;
     }
-    int32_t s;
+    int32_t v;
     const int32_t new_depth = depth - 1;
     if (legal == 1) {
-      s = -pvs(-beta, -alpha, new_depth, gives, true);
+      v = -pvs(-beta, -alpha, new_depth, gives, true);
     } else {
       int32_t r = 0;
-      if (reducible && depth >= 3 && legal > 3) {
-        r = lmr_table[std::min(depth, 63)][std::min(legal, 63)];
+      if (depth >= 3 && legal > (root ? 4 : 2) && !in_chk && (quiet || losing_capture)) {
+        r = lmr_table[std::min(depth, LMR_SIZE - 1)][std::min(legal, LMR_SIZE - 1)];
         if (pv_node) --r;
+        if (gives) --r;
+        if (special) --r;
+        if (quiet) r -= W.history[mover][m.to_square] / P.lmr_history_divisor;
         r = std::clamp(r, 0, new_depth - 1);
       }
-      s = -pvs(-alpha - 1, -alpha, new_depth - r, gives, true);
-      if (s > alpha && r > 0 && !search_flags.time_exit) s = -pvs(-alpha - 1, -alpha, new_depth, gives, true);
-      if (s > alpha && s < beta && pv_node && !search_flags.time_exit) s = -pvs(-beta, -alpha, new_depth, gives, true);
+      v = -pvs(-alpha - 1, -alpha, new_depth - r, gives, true);
+      if (v > alpha && r > 0 && !search_flags.time_exit) v = -pvs(-alpha - 1, -alpha, new_depth, gives, true);
+      if (v > alpha && v < beta && pv_node && !search_flags.time_exit) v = -pvs(-beta, -alpha, new_depth, gives, true);
     }
     undo_move(list, i);
-    if (search_flags.time_exit) return 0;
-    if (s > best) {
-      best = s;
+    if (search_flags.time_exit) return root ? best : 0;
+    if (v > best) {
+      best = v;
       best_move = packed;
-      if (s > alpha) {
-        alpha = s;
+      if (v > alpha) {
+        alpha = v;
         update_pv(ply, m);
-        if (s >= beta) {
-          if (quiet) {
+        if (root) {
+          if (i != 0) s.time.new_best_move();
+          s.root_best = i;
+          s.root_best_score = v;
+          if (show && s.depth >= 2 && i > 0 && v < beta) print_thinking(v);
+        }
+        if (v >= beta) {
+          if (quiet && !root) {
             const int32_t bonus = std::min(depth * depth * 16, 4096);
             history_update(m, bonus);
-            for (int q = 0; q < nquiets; ++q) history_update(list[quiets[q]], -bonus);
-            if (killer[ply][0] != packed) {
-              killer[ply][1] = killer[ply][0];
-              killer[ply][0] = packed;
+            for (int q = 0; q < nquiets; ++q) history_update(quiets[q], -bonus);
+            if (s.killer[ply][0] != packed) {
+              s.killer[ply][1] = s.killer[ply][0];
+              s.killer[ply][0] = packed;
             }
-            if (path_piece[ply]) counter_move[path_piece[ply]][path_to[ply]] = packed;
+            if (prev_piece) W.counter_move[prev_piece][prev_to] = packed;
           }
           break;
         }
       }
     }
-    if (quiet && nquiets < QUIETS_KEPT) quiets[nquiets++] = i;
+    if (quiet && nquiets < QUIETS_KEPT) quiets[nquiets++] = m;
   }
   if (legal == 0) return in_chk ? ply - INF : 0;
   const int bound = best >= beta ? STRONG_TT_LOWER : (best > alpha_entry ? STRONG_TT_EXACT : STRONG_TT_UPPER);
@@ -455,56 +581,18 @@ int32_t pvs(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk, bool nul
   return best;
 }
 
-// One pass over the root moves. The best move found so far in the pass is
-// kept in root_best even when the pass is cut short.
-int32_t root_search(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk) {
-  ply = 1;
-  pv_length[1] = 1;
-  int32_t best = -INF;
-  const bool show = thinking_allowed();
-  for (int i = 0; i < root_count; ++i) {
-    const Move& m = root_moves[i];
-    do_move(root_moves, i);
-    ++search_counters.nodes;
-    const int32_t gives = move_gives_check(m) ? 1 : 0;
-    int32_t s;
-    if (i == 0) {
-      s = -pvs(-beta, -alpha, depth - 1, gives, true);
-    } else {
-      int32_t r = 0;
-      if (depth >= 3 && i >= 6 && is_quiet(m) && !gives && !in_chk) r = 1;
-      s = -pvs(-alpha - 1, -alpha, depth - 1 - r, gives, true);
-      if (s > alpha && r > 0 && !search_flags.time_exit) s = -pvs(-alpha - 1, -alpha, depth - 1, gives, true);
-      if (s > alpha && s < beta && !search_flags.time_exit) s = -pvs(-beta, -alpha, depth - 1, gives, true);
-    }
-    undo_move(root_moves, i);
-    if (search_flags.time_exit) break;
-    if (s > best) {
-      best = s;
-      if (s > alpha) {
-        if (i != 0) limit_now = hard_limit;  // a new best move: take more time
-        root_best = i;
-        root_best_score = s;
-        alpha = s;
-        update_pv(1, m);
-        if (s >= beta) break;
-        if (show && i_depth >= 2 && i > 0) print_thinking(s);
-      }
-    }
-  }
-  return best;
-}
-
 void move_to_front(int i) {
+  Worker::Search& s = W.s;
   if (i <= 0) return;
-  const Move m = root_moves[i];
-  std::memmove(&root_moves[1], &root_moves[0], static_cast<size_t>(i) * sizeof(Move));
-  root_moves[0] = m;
+  const Move m = s.root_moves[i];
+  std::memmove(&s.root_moves[1], &s.root_moves[0], static_cast<size_t>(i) * sizeof(Move));
+  s.root_moves[0] = m;
 }
 
 // The legal root moves, the table's move first. False when the game is over
 // here (game_state tells how, outside a background search).
 bool collect_root_moves(bool* game_over_by_rule) {
+  Worker::Search& s = W.s;
   *game_over_by_rule = false;
   ply = 1;
   if (is_draw()) {
@@ -516,42 +604,51 @@ bool collect_root_moves(bool* game_over_by_rule) {
   Move* list = ply_moves[1];
   gen_all(list);
   const int count = numb_moves;
-  root_count = 0;
+  s.root_count = 0;
   for (int i = 0; i < count; ++i) {
     make(list, i);
-    if (check_legal(list, i)) root_moves[root_count++] = list[i];
+    if (check_legal(list, i)) s.root_moves[s.root_count++] = list[i];
     unmake(list, i);
   }
-  if (root_count == 0) {
-    if (!background) {
+  if (s.root_count == 0) {
+    if (!s.time.background) {
       const int32_t chk = in_check();
       set_game_state(chk ? mate_of_side_to_move() : stalemate_draw);
     }
     return false;
   }
-  if (!background && pos.fifty > 100) {
+  if (!s.time.background && pos.fifty > 100) {
     pv_length[1] = 0;
     set_game_state(fifty_move_draw);
     *game_over_by_rule = true;
     return false;
   }
-  if (const StrongTTEntry* e = strong_tt_probe(strong_key()))
-    for (int i = 0; i < root_count; ++i)
-      if (is_packed(root_moves[i], e->move)) move_to_front(i);
-  return true;
-}
-
-void set_limits() {
-  const SearchInput& in = search_input;
-  background = in.background_search != 0;
-  clock_rules = !search_flags.fixed_depth_run && !background;
-  soft_limit = hard_limit = in.time_for_move;
-  if (clock_rules && !in.fixed_time && !in.partner_sitting) {
-    soft_limit = in.time_for_move + in.increment;
-    hard_limit = 2 * soft_limit;
-    if (in.clock_tenth > 0) hard_limit = std::max(soft_limit, std::min(hard_limit, in.clock_tenth));
+  // The table's move first, then captures by value, then the rest by history.
+  int32_t* keys = ply_scores[1];
+  uint32_t tt_move = 0;
+  if (const StrongTTEntry* e = strong_tt_probe(strong_key())) tt_move = e->move;
+  for (int i = 0; i < s.root_count; ++i) {
+    const Move& m = s.root_moves[i];
+    if (is_packed(m, tt_move))
+      keys[i] = INT32_MAX;
+    else if (strong_is_capture(m) || strong_is_promotion(m))
+      keys[i] = (1 << 28) + strong_piece_value(m.ep_flag ? white_pawn : m.captured_piece) * 16 -
+                strong_piece_value(pos.board[m.from_square]) / 16;
+    else
+      keys[i] = W.history[strong_mover(m)][m.to_square];
   }
-  limit_now = soft_limit;
+  for (int i = 1; i < s.root_count; ++i) {
+    const Move m = s.root_moves[i];
+    const int32_t k = keys[i];
+    int j = i;
+    for (; j > 0 && keys[j - 1] < k; --j) {
+      s.root_moves[j] = s.root_moves[j - 1];
+      keys[j] = keys[j - 1];
+    }
+    s.root_moves[j] = m;
+    keys[j] = k;
+  }
+  return true;
 }
 
 bool partner_values_changed() {
@@ -560,39 +657,104 @@ bool partner_values_changed() {
   return false;
 }
 
+// One iteration with its aspiration window around the previous score.
+int32_t aspiration(int32_t depth, int32_t previous, int32_t in_chk) {
+  int32_t delta = P.aspiration_window;
+  int32_t alpha = -INF, beta = INF;
+  if (W.s.depth >= 4 && std::abs(previous) < MATE_LIMIT) {
+    alpha = previous - delta;
+    beta = previous + delta;
+  }
+  for (;;) {
+    ply = 1;
+    const int32_t v = pvs(alpha, beta, depth, in_chk, false);
+    if (search_flags.time_exit) return v;
+    if (v <= alpha) {
+      beta = (alpha + beta) / 2;
+      alpha = std::max(v - delta, -INF);
+    } else if (v >= beta) {
+      beta = std::min(v + delta, INF);
+    } else {
+      return v;
+    }
+    delta *= 2;
+    if (delta > 1000) alpha = -INF, beta = INF;
+  }
+}
+
 }  // namespace
+
+const StrongParam* strong_search_params(int* count) {
+  *count = PARAM_COUNT;
+  return PARAMS;
+}
+
+void strong_search_reset_params() { P = DEFAULT_PARAMS; }
+
+StrongBudget strong_budget(const SearchInput& in) {
+  StrongBudget b;
+  if (in.background_search) {
+    b.soft = b.hard = in.time_for_move;
+    return b;
+  }
+  if (in.fixed_time) {
+    // A fixed time is used in full, less what the answer takes.
+    b.soft = b.hard = std::max(1, in.time_for_move - in.spent - FIXED_TIME_RESERVE);
+    return b;
+  }
+  if (in.clock <= 0) {
+    // No clock known: the driver's budget, stretched as the best move changes.
+    b.soft = std::max(1, in.time_for_move + in.increment - in.spent);
+    b.hard = std::max(b.soft, 2 * (in.time_for_move + in.increment) - in.spent);
+    return b;
+  }
+  // A share of the clock and most of the increment, but in bughouse never
+  // much more than the lead on the clock allows: the opponent's clock stands
+  // for the other board's, which the engine does not see.
+  int64_t t = in.clock / P.time_moves + static_cast<int64_t>(in.increment) * P.time_increment_percent / 100;
+  if (in.opponent_clock > 0) {
+    const int64_t cap = P.time_cap + static_cast<int64_t>(in.clock) - in.opponent_clock;
+    t = std::min(t, std::max<int64_t>(cap, P.time_floor));
+  }
+  if (in.partner_sitting || in.partner_dead) t = t * P.time_hurry_percent / 100;
+  const int64_t tenth = std::max(in.clock / 10, 1);
+  int64_t hard = std::min<int64_t>(t * P.time_hard_percent / 100, tenth);
+  t = std::min(t, hard);
+  t = std::max<int64_t>(t - in.spent, 1);
+  hard = std::max<int64_t>(hard - in.spent, t);
+  b.soft = static_cast<int32_t>(t);
+  b.hard = static_cast<int32_t>(hard);
+  return b;
+}
 
 void strong_search_reset() {
   strong_tt_clear();
-  std::memset(history, 0, sizeof history);
-  std::memset(counter_move, 0, sizeof counter_move);
-  std::memset(killer, 0, sizeof killer);
+  std::memset(W.history, 0, sizeof W.history);
+  std::memset(W.counter_move, 0, sizeof W.counter_move);
 }
 
 bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
   init_lmr();
   strong_tt_ready();
+  Worker::Search& s = W.s;
+  s = Worker::Search{};
   *best = Move{};
   *last_score = 0;
   depth_completed = 0;
   std::memset(pv, 0, sizeof pv);
   search_flags.time_exit = 0;
-  set_limits();
+  search_flags.hands_changed = 0;
+  s.time.start(search_input);
   // A "?" read before the search began counts as one read during it.
-  stop_requested = search_flags.move_now_requested && (!search_input.partner_sitting || background);
+  s.stop = search_flags.move_now_requested && (!search_input.partner_sitting || s.time.background);
   // The partner's piece values score captures along each line from the
   // root, so the table's scores do not carry over while they are in force.
-  request_on = partner_values_changed();
-  request_score = 0;
-  if (request_on) strong_tt_clear();
+  s.request_on = partner_values_changed();
+  if (s.request_on) strong_tt_clear();
   strong_tt_new_search();
-  for (auto& row : history)
+  for (auto& row : W.history)
     for (int32_t& h : row) h /= 2;
-  std::memset(killer, 0, sizeof killer);
   loudnesses = 0;
-  path_piece[1] = 0;
-  path_to[1] = 0;
-  request_delta[1] = 0;
 
   bool by_rule;
   if (!collect_root_moves(&by_rule)) {
@@ -600,80 +762,42 @@ bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
     return by_rule;  // a draw by rule gives the null move, as the classic search does
   }
   const int32_t in_chk = in_check();
-  Move chosen = root_moves[0];  // never end without a move
+  Move chosen = s.root_moves[0];  // never end without a move
   int32_t chosen_score = 0;
   int32_t previous = 0;
   int stable = 0;
-  root_best = 0;
   for (i_depth = 1; i_depth <= max_depth; ++i_depth) {
-    if (clock_rules && i_depth > 2 && centis_since(search_start_time) > limit_now / 2) break;
+    if (!s.time.another_iteration(i_depth, stable)) break;
+    s.depth = i_depth;
     const Move before = chosen;
-    root_best = -1;
-    root_best_score = -INF;
-    const int32_t depth = i_depth + (in_chk ? 1 : 0);
-    int32_t delta = ASPIRATION_WINDOW;
-    int32_t alpha = -INF, beta = INF;
-    if (i_depth >= 4 && std::abs(previous) < MATE_LIMIT) {
-      alpha = previous - delta;
-      beta = previous + delta;
-    }
-    int32_t s;
-    for (;;) {
-      s = root_search(alpha, beta, depth, in_chk);
-      if (search_flags.time_exit) break;
-      if (s <= alpha) {
-        beta = (alpha + beta) / 2;
-        alpha = std::max(s - delta, -INF);
-      } else if (s >= beta) {
-        beta = std::min(s + delta, INF);
-      } else {
-        break;
-      }
-      delta *= 2;
-      if (delta > 1000) alpha = -INF, beta = INF;
-    }
-    if (root_best >= 0) {
+    s.root_best = -1;
+    s.root_best_score = -INF;
+    const int32_t v = aspiration(i_depth + (in_chk ? 1 : 0), previous, in_chk);
+    if (s.root_best >= 0) {
       // A finished pass, or one cut short after a move beat the first: its
       // best move is the one to play.
-      chosen = root_moves[root_best];
-      chosen_score = search_flags.time_exit ? root_best_score : s;
-      move_to_front(root_best);
+      chosen = s.root_moves[s.root_best];
+      chosen_score = search_flags.time_exit ? s.root_best_score : v;
+      move_to_front(s.root_best);
     }
     if (search_flags.time_exit) break;
     depth_completed = i_depth;
-    previous = s;
-    if (i_depth >= 2 && thinking_allowed()) print_thinking(s);
-    if (same_move(before, chosen) && i_depth > 1) {
-      ++stable;
-    } else {
-      stable = 0;
-    }
-    limit_now = stable == 0 && i_depth > 4 ? hard_limit : soft_limit;
-    if (!search_flags.fixed_depth_run && i_depth > 1 && poll_input() && (!search_input.partner_sitting || background))
-      stop_requested = true;
-    if (stop_requested) {
-      if (background) {
-        *best = chosen;
-        *last_score = chosen_score;
-        root_score = chosen_score;
-        return false;
-      }
-      break;
-    }
-    if (s > MATE_FOUND && INF - s < i_depth) break;
-    if (clock_rules && stable >= STABLE_ITERATIONS && centis_since(search_start_time) > soft_limit / 3) break;
+    previous = v;
+    if (i_depth >= 2 && thinking_allowed()) print_thinking(v);
+    stable = same_move(before, chosen) && i_depth > 1 ? stable + 1 : 0;
+    s.time.after_iteration(stable, i_depth);
+    if (!search_flags.fixed_depth_run && poll_input() && (!search_input.partner_sitting || s.time.background))
+      s.stop = true;
+    if (s.stop) break;
+    if (v > MATE_FOUND && INF - v < i_depth) break;
   }
   if (i_depth > max_depth) i_depth = max_depth;
-  if (background && stop_requested) {
-    *best = chosen;
-    *last_score = chosen_score;
-    root_score = chosen_score;
-    return false;
-  }
   *best = chosen;
   *last_score = chosen_score;
   root_score = chosen_score;
-  return true;
+  // A background search that input stopped, or one stopped to take in the
+  // pieces that arrived, plays nothing.
+  return !(s.time.background && s.stop) && !search_flags.hands_changed;
 }
 
 }  // namespace quarlo
