@@ -197,19 +197,30 @@ void move_now(const Move& found) {
   finish_turn(m);
 }
 
-Move timed_think() {
+Move timed_think(int32_t spent = 0) {
   modes.background_search = 0;
   search_clock_start = cpu_millis();
-  const Move m = think();
+  const Move m = think(spent);
   search_clock_end = cpu_millis();
   ply = 0;
   return m;
 }
 
+void take_in_waiting_lines();
+
 // The engine's turn. After a sit of its own, the pieces in hand changed and
 // it thinks again: the sit ends when the search no longer finds its reason.
 void engine_turn(bool after_own_sit = false) {
-  const Move m = timed_think();
+  const WallTime turn_start = wall_now();
+  Move m = timed_think();
+  // The strong search stops when pieces arrive while it thinks: the lines
+  // waiting are taken in, and it thinks again on the time that is left.
+  while (search_flags.hands_changed) {
+    search_flags.hands_changed = 0;
+    take_in_waiting_lines();
+    if (quit_requested || !engines_turn()) return;
+    m = timed_think(static_cast<int32_t>(std::min<int64_t>(centis_since(turn_start), INT32_MAX)));
+  }
   if (modes.sit_mode) {
     // It decided to sit, unless "?" came while it thought.
     if (search_flags.move_now_requested) move_now(m);
@@ -235,6 +246,18 @@ void background_turn() {
     search_clock_start = clock_start;
     search_clock_end = cpu_millis();
     move_now(m);
+  }
+}
+
+// Every whole line that is waiting, handled as the loop would.
+void take_in_waiting_lines() {
+  char line[LINE_KEEP + 1];
+  while (!quit_requested && input_line_waiting()) {
+    if (!read_line(line)) {
+      quit_requested = true;
+      return;
+    }
+    handle_line(line);
   }
 }
 

@@ -73,7 +73,7 @@ int32_t move_budget() {
   return static_cast<int32_t>(t);
 }
 
-Move think() {
+Move think(int32_t spent) {
   SearchInput input = driver_search_input();
   begin_search(input);
   search_flags.move_now_requested = 0;
@@ -108,6 +108,7 @@ Move think() {
   input.clock = settings.engine_clock_known ? std::max(settings.engine_clock, 1) : 0;
   input.opponent_clock = settings.opponent_clock_known ? std::max(settings.opponent_clock, 1) : 0;
   input.fixed_time = settings.fixed_move_time != 0;
+  input.spent = spent;
 
   // Learned positions go into the always-replace table, for searches with
   // more than a second to spend while the learning file is open.

@@ -9,8 +9,10 @@
 
 namespace quarlo {
 
-// Choose a move (the all-zero move when there is none to play).
-Move think();
+// Choose a move (the all-zero move when there is none to play). spent: the
+// centiseconds this turn has used already, when a strong search stopped for
+// pieces that arrived and thinks again.
+Move think(int32_t spent = 0);
 
 // The centiseconds a search of think may use, from the time control, the
 // clock and the partner's state.

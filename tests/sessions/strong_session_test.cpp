@@ -3,9 +3,11 @@
 // as the classic mode does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "position/attack.h"
@@ -200,6 +202,117 @@ TEST(StrongMode, MovesAtOnceOnMoveNow) {
   EXPECT_FALSE(next_move_line(s).empty()) << s.output();
   s.send("quit");
   EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Does the side to move have a move that mates at once (the side mated
+// having no legal move, drops included)?
+bool mates_in_one() {
+  using namespace quarlo;
+  static Move list[MAX_PLY][MAX_MOVES];
+  gen_all(list[0]);
+  const int n = numb_moves;
+  for (int i = 0; i < n; ++i) {
+    make(list[0], i);
+    bool mate = false;
+    if (check_legal(list[0], i) && in_check()) {
+      mate = true;
+      gen_all(list[1]);
+      const int replies = numb_moves;
+      for (int k = 0; k < replies && mate; ++k) {
+        make(list[1], k);
+        if (check_legal(list[1], k)) mate = false;
+        unmake(list[1], k);
+      }
+    }
+    unmake(list[0], i);
+    if (mate) return true;
+  }
+  return false;
+}
+
+// White's knight can take the queen, but a rook in Black's hand mates on
+// e1: the rook in hand from the start, or arriving half a second into the
+// think, gives the same answer, a move after which Black has no mate.
+TEST(StrongMode, APieceThatArrivesWhileItThinksReachesTheSearch) {
+  const char* fen = "6k1/ppp2ppp/8/3q2B1/3P4/2N1P3/PPP2PPP/6K1 w - - 0 20";
+  for (const bool from_start : {true, false}) {
+    SCOPED_TRACE(from_start ? "the rook from the start" : "the rook arrives");
+    Session s(STRONG);
+    send_all(s, {"xboard", "protover 2", "new", "force", "post", "level 0 2 0", "time 12000", "otim 12000",
+                 std::string("setboard ") + fen, from_start ? "holding [] [R]" : "holding [] []", "ping 1"});
+    ASSERT_TRUE(s.wait_for("pong 1"));
+    s.send("go");
+    if (!from_start) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      s.send("holding [] [R]");
+    }
+    const std::string move = next_move_line(s);
+    s.send("quit");
+    EXPECT_EQ(s.wait_exit(), 0);
+    ASSERT_FALSE(move.empty()) << s.output();
+    EXPECT_NE(move, "c3d5") << s.output();
+    // The engine's answer against the rook: Black has no mate after it.
+    using namespace quarlo;
+    new_game(1);
+    ASSERT_TRUE(set_board(fen));
+    parse_holding("holding [] [R]");
+    start_game_record();
+    Move m;
+    ASSERT_TRUE(find_move(move.c_str(), &m)) << move;
+    ASSERT_TRUE(record_move(m, move.c_str()));
+    EXPECT_FALSE(mates_in_one()) << move;
+  }
+}
+
+// A search stops when it must, in its first iteration too: with twenty
+// pieces in hand for analysis, and on the engine's turn for "?", "quit" and
+// a clock of 50 ms. The limits only tell a stop from a hang.
+TEST(StrongMode, EveryIterationStopsForInputAndTheClock) {
+  const std::string big = "setboard 2k3r1/1n4rQ/3P2p1/KQ1pP3/PbBP2qP/1pb1b~PN1/8/2R~rN3 w Qk - 7 40";
+  const std::string big_hands = "holding [PPPNNNBBRQQQ] [pnnnbbbr]";
+  const std::string three = "setboard q4N2/2N3P1/1P2PBkK/Q~3r2P/2n2pb1/qP1nb1PQ/QP1PbPpN/5N2[PNN] b - - 20 73";
+  using Clock = std::chrono::steady_clock;
+  auto seconds_since = [](Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+  };
+  {
+    SCOPED_TRACE("analysis with big hands");
+    Session s(STRONG);
+    send_all(s, {"xboard", "protover 2", big, "analyze", big_hands});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto t = Clock::now();
+    send_all(s, {".", "ping 1"});
+    EXPECT_TRUE(s.wait_for("pong 1", 20000)) << s.output();
+    EXPECT_LT(seconds_since(t), 10.0);
+    s.send("exit");
+    s.send("quit");
+    EXPECT_EQ(s.wait_exit(20000), 0);
+  }
+  for (const char* stop : {"?", "quit"}) {
+    SCOPED_TRACE(stop);
+    Session s(STRONG);
+    send_all(s, {"xboard", "protover 2", "new", "force", big, big_hands, "st 1000", "go"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto t = Clock::now();
+    s.send(stop);
+    EXPECT_FALSE(next_move_line(s).empty()) << s.output();
+    EXPECT_LT(seconds_since(t), 10.0);
+    s.send("quit");
+    EXPECT_EQ(s.wait_exit(20000), 0);
+  }
+  for (const std::string& position : {big + "\n" + big_hands, three + "\nptell coming"}) {
+    SCOPED_TRACE(position);
+    Session s(STRONG);
+    send_all(s, {"xboard", "protover 2", "new", "force", "level 0 0:01 0", "time 5", "otim 5", position, "ping 1"});
+    ASSERT_TRUE(s.wait_for("pong 1"));
+    const auto t = Clock::now();
+    s.send("go");
+    EXPECT_FALSE(next_move_line(s).empty()) << s.output();
+    // 50 ms on the clock: the move within a small margin of it.
+    EXPECT_LT(seconds_since(t), 1.5);
+    s.send("quit");
+    EXPECT_EQ(s.wait_exit(20000), 0);
+  }
 }
 
 // The partner's piece values choose between two free captures: the rook on
