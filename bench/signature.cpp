@@ -5,6 +5,7 @@
 
 #include "diag/perft.h"
 #include "eval/ecache.h"
+#include "eval/strong_eval.h"
 #include "platform/output.h"
 #include "position/fen.h"
 #include "position/hand.h"
@@ -16,6 +17,7 @@
 #include "search/iterate.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strong_search.h"
 #include "search/tt.h"
 
 namespace quarlo {
@@ -27,6 +29,7 @@ namespace {
 constexpr int32_t SIGNATURE_TT_SIZE = 300000;
 constexpr uint32_t SIGNATURE_ECACHE_SIZE = 200000;
 constexpr int32_t SIGNATURE_DEPTH = 6;
+constexpr int32_t STRONG_SIGNATURE_DEPTH = 9;
 
 struct SignatureSearch {
   const char* fen;
@@ -88,6 +91,36 @@ SearchInput console_input() {
 }
 
 }  // namespace
+
+std::string strong_signature() {
+  output_capture_begin();
+  pin_tables();
+  strong_search_reset_params();
+  strong_eval_reset_params();
+  strong_eval_params_changed();
+  std::string text;
+  char line[256];
+  int64_t all_nodes = 0, all_qnodes = 0;
+  int n = 0;
+  SearchInput in = console_input();
+  in.strong = 1;
+  for (const SignatureSearch& s : SEARCHES) {
+    set_up(s.fen, s.hands);
+    const Move best = search_fixed_depth(STRONG_SIGNATURE_DEPTH, in);
+    char move[MOVE_TEXT_SIZE];
+    move_to_coord(move, best);
+    std::snprintf(line, sizeof line,
+                  "strong search %d depth %d nodes %" PRId64 " qnodes %" PRId64 " move %s score %d\n", ++n,
+                  STRONG_SIGNATURE_DEPTH, search_counters.nodes, search_counters.qnodes, move, root_score);
+    text += line;
+    all_nodes += search_counters.nodes;
+    all_qnodes += search_counters.qnodes;
+  }
+  std::snprintf(line, sizeof line, "strong total nodes %" PRId64 " qnodes %" PRId64 "\n", all_nodes, all_qnodes);
+  text += line;
+  output_capture_end();
+  return text;
+}
 
 std::string engine_signature() {
   output_capture_begin();

@@ -9,5 +9,8 @@ namespace quarlo {
 
 // One line per search and per perft, then "total ..." with the node sums.
 std::string engine_signature();
+// The strong mode's: fixed-depth strong searches of the same positions with
+// the default weights and margins.
+std::string strong_signature();
 
 }  // namespace quarlo

@@ -20,6 +20,7 @@
 #include "driver/partner.h"
 #include "driver/partner_state.h"
 #include "driver/statistics.h"
+#include "driver/strong_options.h"
 #include "driver/think.h"
 #include "driver/xboard.h"
 #include "eval/ecache.h"
@@ -115,6 +116,7 @@ const Command COMMANDS[] = {
     {".", Match::first, 1, When::always, no_effect},
     {"protover 2", Match::first, 10, When::always, cmd_protover},
     {"accepted", Match::first, 8, When::always, no_effect},
+    {"option", Match::first, 6, When::always, cmd_option},
     {"rejected", Match::first, 8, When::always, cmd_rejected},
     {"warranty", Match::first, 8, When::always, cmd_warranty},
     {"distribution", Match::first, 12, When::always, cmd_distribution},

@@ -9,6 +9,7 @@
 #include "driver/config.h"
 #include "driver/edit.h"
 #include "driver/game_record.h"
+#include "driver/strong_options.h"
 #include "eval/ecache.h"
 #include "platform/clock.h"
 #include "platform/output.h"
@@ -93,6 +94,7 @@ void cmd_protover(const char*) {
   else
     out("feature myname=\"" QUARLO_LONG_NAME "\"\n");
   out("feature variants=\"bughouse\"\n");
+  if (strong_mode) announce_strong_options();
   out("feature colors=1 ics=0 name=0 done=1\n");
 }
 

@@ -61,9 +61,6 @@ void strong_eval_reset_params();  // back to the defaults
 // counts with the new weights.
 void strong_eval_params_changed();
 
-// A weight or margin of the strong mode that the engine offers as an option.
-struct StrongParam { const char* name; int32_t* value; int32_t default_value; int32_t min; int32_t max; };
-
 // The side to move's view. Cached (board and hands) in the evaluation cache.
 int32_t strong_eval();
 // White's view, uncached, for tests.

@@ -28,7 +28,8 @@ namespace quarlo {
 namespace {
 
 // Scores beyond this are mates, kept relative to the node in the table.
-constexpr int32_t MATE_LIMIT = INF - 1000;
+constexpr int32_t MATE_LIMIT = STRONG_MATE_LIMIT;
+static_assert(MATE_LIMIT == INF - 1000);
 constexpr int32_t HISTORY_MAX = 1 << 20;
 constexpr int CHECK_EVERY = 1023;
 // A mate threat is looked at in the quiescence search this many plies
@@ -322,8 +323,8 @@ bool time_up() {
   return false;
 }
 
-inline int32_t to_tt(int32_t v) { return v > MATE_LIMIT ? v + ply : (v < -MATE_LIMIT ? v - ply : v); }
-inline int32_t from_tt(int32_t v) { return v > MATE_LIMIT ? v - ply : (v < -MATE_LIMIT ? v + ply : v); }
+inline int32_t to_tt(int32_t v) { return strong_score_to_tt(v, ply); }
+inline int32_t from_tt(int32_t v) { return strong_score_from_tt(v, ply); }
 
 void history_update(const Move& m, int32_t bonus) {
   int32_t& h = W.history[strong_mover(m)][m.to_square];
@@ -465,13 +466,17 @@ int32_t pvs(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk, bool nul
     if (depth <= P.rfp_depth && static_eval - P.rfp_margin * depth >= beta) return static_eval;
     if (null_ok && depth >= 2 && static_eval >= beta && null_move_allowed()) {
       const int32_t saved_ep = pos.ep_square, saved_fifty = pos.fifty;
+      ++search_counters.NTries;
       do_null();
       const int32_t r = P.null_base + depth / P.null_divisor;
       // Passing cannot give check: the opponent's king was safe here.
       const int32_t v = -pvs(-beta, -beta + 1, depth - 1 - r, 0, false);
       undo_null(saved_ep, saved_fifty);
       if (search_flags.time_exit) return 0;
-      if (v >= beta) return v >= MATE_LIMIT ? beta : v;
+      if (v >= beta) {
+        ++search_counters.NCuts;
+        return v >= MATE_LIMIT ? beta : v;
+      }
     }
   }
 

@@ -35,6 +35,16 @@ void strong_tt_new_search();
 const StrongTTEntry* strong_tt_probe(uint64_t key);
 void strong_tt_store(uint64_t key, uint32_t move, int32_t score, int32_t depth, int bound);
 
+// Mate scores are kept relative to the node that stores them, so that a
+// mate read at another ply keeps its distance from that ply.
+constexpr int32_t STRONG_MATE_LIMIT = 1000000 - 1000;
+inline int32_t strong_score_to_tt(int32_t score, int32_t at_ply) {
+  return score > STRONG_MATE_LIMIT ? score + at_ply : (score < -STRONG_MATE_LIMIT ? score - at_ply : score);
+}
+inline int32_t strong_score_from_tt(int32_t score, int32_t at_ply) {
+  return score > STRONG_MATE_LIMIT ? score - at_ply : (score < -STRONG_MATE_LIMIT ? score + at_ply : score);
+}
+
 inline uint32_t pack_move(const Move& m) {
   return 1u << 24 | static_cast<uint32_t>(m.from_square) | static_cast<uint32_t>(m.to_square) << 8 |
          static_cast<uint32_t>(m.promoted_piece) << 16;

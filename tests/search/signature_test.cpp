@@ -10,3 +10,10 @@ TEST(Signature, MatchesTheRecordedOne) {
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(quarlo::engine_signature(), expected);
 }
+
+TEST(Signature, TheStrongModeMatchesItsRecordedOne) {
+  const std::string expected =
+      quarlo_test::read_file(std::string(QUARLO_TEST_DIR) + "/../bench/strong_signature.txt");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(quarlo::strong_signature(), expected);
+}

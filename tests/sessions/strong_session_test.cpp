@@ -315,6 +315,34 @@ TEST(StrongMode, EveryIterationStopsForInputAndTheClock) {
   }
 }
 
+// The weights and margins are options of the strong mode only, announced
+// before the last feature line and set with "option NAME=VALUE".
+TEST(StrongMode, OffersItsWeightsAndMarginsAsOptions) {
+  Session s(STRONG);
+  send_all(s, {"xboard", "protover 2", "option search_rfp_margin=150", "option eval_board_value_knight=320",
+               "option search_rfp_margin=100000", "option search_rfp_margin", "option no_such_weight=1",
+               "option search_rfp_margin=12x", "ping 1", "quit"});
+  EXPECT_EQ(s.wait_exit(), 0);
+  const std::string& out = s.output();
+  const size_t option = out.find("feature option=\"search_rfp_margin -spin 120 0 1000\"\n");
+  EXPECT_NE(option, std::string::npos) << out;
+  EXPECT_NE(out.find("feature option=\"eval_"), std::string::npos) << out;
+  EXPECT_LT(option, out.find("feature colors=1 ics=0 name=0 done=1\n")) << out;
+  EXPECT_EQ(out.find("Error (bad value): option search_rfp_margin=150"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Error (bad value): option eval_board_value_knight=320"), std::string::npos) << out;
+  for (const char* refused : {"Error (bad value): option search_rfp_margin=100000\n",
+                              "Error (bad value): option search_rfp_margin\n",
+                              "Error (unknown option): option no_such_weight=1\n",
+                              "Error (bad value): option search_rfp_margin=12x\n"})
+    EXPECT_NE(out.find(refused), std::string::npos) << refused << out;
+
+  // The classic engine neither announces nor takes them.
+  Session classic;
+  for (const char* line : {"xboard", "protover 2", "option search_rfp_margin=150", "ping 1", "quit"}) classic.send(line);
+  EXPECT_EQ(classic.wait_exit(), 0);
+  EXPECT_EQ(classic.output().find("option"), std::string::npos) << classic.output();
+}
+
 // The partner's piece values choose between two free captures: the rook on
 // e5 takes the knight on e2 or the bishop on a5, whichever the partner wants.
 TEST(StrongMode, ThePartnersPieceValuesChooseTheCapture) {
