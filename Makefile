@@ -44,14 +44,15 @@ book: programs
 run: programs
 	@./build/quarlo --dir run
 
-# The programs into PREFIX/bin, the books into PREFIX/share/quarlo, the
-# manual pages into PREFIX/share/man; DESTDIR is put before every path.
+# The programs into PREFIX/bin, the books and a sample Quarlo.rc into
+# PREFIX/share/quarlo, the manual pages into PREFIX/share/man; DESTDIR is
+# put before every path.
 install: programs
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 # What install puts there, and nothing else.
 INSTALLED = bin/quarlo bin/bughouse-match bin/book-lines \
-  share/quarlo/zbook.bin share/quarlo/bug.opn \
+  share/quarlo/zbook.bin share/quarlo/bug.opn share/quarlo/Quarlo.rc \
   share/man/man6/quarlo.6 share/man/man1/bughouse-match.1 share/man/man1/book-lines.1
 uninstall:
 	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
