@@ -112,7 +112,7 @@ def run_block(build, source, path, start, commands):
                 failures.append(f"FAIL {path}:{number}: {', '.join(wrong)}\n  $ {command}\n"
                                 + "".join(f"  expected: {l}\n" for l in expected)
                                 + "".join(f"  got:      {l}\n" for l in got)
-                                + "".join(f"  stderr:   {l}\n" for l in err.splitlines()[-10:]))
+                                + "".join(f"  stderr:   {l}\n" for l in err.splitlines()[:10]))
                 break
     return failures
 
