@@ -84,11 +84,8 @@ int main(int argc, char** argv) {
   if (first < argc && std::string(argv[first]) == "--plies") {
     if (!takes_plies) return usage("--plies is for trim and variety, not ", argv[1]);
     long long n = 0;
-    if (first + 1 >= argc || !quarlo::util::read_integer(argv[first + 1], 1, 10000, n)) {
-      std::fprintf(stderr, "book-lines: --plies needs a number from 1 to 10000, not %s\n",
-                   first + 1 < argc ? argv[first + 1] : "nothing");
-      return 2;
-    }
+    if (first + 1 >= argc || !quarlo::util::read_integer(argv[first + 1], 1, 10000, n))
+      return usage("--plies needs a number from 1 to 10000, not ", first + 1 < argc ? argv[first + 1] : "nothing");
     plies = static_cast<int>(n);
     first += 2;
   }
