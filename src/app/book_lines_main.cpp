@@ -3,6 +3,7 @@
 //   book-lines one-board FILE             one PGN game per board, for "book"
 //   book-lines opening-book FILE          the text book bug.opn
 //   book-lines variety [--plies N] FILE   distinct beginnings per board
+//   book-lines --help | --version
 // Output goes to standard output; a fault in the games is reported on
 // standard error and makes the exit status 1.
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "tools/book_lines.h"
 #include "game/bughouse.h"
+#include "platform/version.h"
 #include "util/files.h"
 #include "util/text.h"
 
@@ -25,9 +27,24 @@ const char USAGE[] =
     "usage: book-lines trim [--plies N] FILE...\n"
     "       book-lines one-board FILE\n"
     "       book-lines opening-book FILE\n"
-    "       book-lines variety [--plies N] FILE\n";
+    "       book-lines variety [--plies N] FILE\n"
+    "       book-lines --help | --version\n";
 
-int usage() {
+const char HELP[] =
+    "  trim          the games cut to what the books need: until both boards\n"
+    "                have N plies (default 40)\n"
+    "  one-board     one PGN game per board, up to its first drop, for the\n"
+    "                engine's \"book\" command (zbook.bin)\n"
+    "  opening-book  the text book bug.opn: each board's common beginning,\n"
+    "                written as often as it was played\n"
+    "  variety       distinct first-N-ply lines per board (default 10)\n"
+    "  --help        this text\n"
+    "  --version     print the version\n"
+    "Output goes to standard output; a fault in the games is named on standard\n"
+    "error and makes the exit status 1.\n";
+
+int usage(const char* complaint = nullptr, const char* what = nullptr) {
+  if (complaint) std::fprintf(stderr, "book-lines: %s%s\n", complaint, what ? what : "");
   std::fputs(USAGE, stderr);
   return 2;
 }
@@ -48,22 +65,33 @@ bool read_pgn_file(const std::string& path, std::vector<PgnGame>& games, std::ve
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return usage();
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(USAGE, stdout);
+    std::fputs(HELP, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("book-lines (Quarlo) %s\n", QUARLO_VERSION);
+    return 0;
+  }
+  if (argc < 2) return usage();
   const std::string mode = argv[1];
+  if (mode != "trim" && mode != "one-board" && mode != "opening-book" && mode != "variety")
+    return usage("no such command: ", argv[1]);
+  const bool takes_plies = mode == "trim" || mode == "variety";
   int plies = mode == "variety" ? 10 : BOOK_PLIES;
   int first = 2;
-  if (first + 1 < argc && std::string(argv[first]) == "--plies") {
+  if (first < argc && std::string(argv[first]) == "--plies") {
+    if (!takes_plies) return usage("--plies is for trim and variety, not ", argv[1]);
     long long n = 0;
-    if (!quarlo::util::read_integer(argv[first + 1], 1, 10000, n)) {
-      std::fprintf(stderr, "book-lines: --plies needs a number from 1 to 10000, not %s\n", argv[first + 1]);
-      return 2;
-    }
+    if (first + 1 >= argc || !quarlo::util::read_integer(argv[first + 1], 1, 10000, n))
+      return usage("--plies needs a number from 1 to 10000, not ", first + 1 < argc ? argv[first + 1] : "nothing");
     plies = static_cast<int>(n);
     first += 2;
   }
   const int files = argc - first;
-  if (files < 1 || (mode != "trim" && files != 1)) return usage();
-  if (mode != "trim" && mode != "one-board" && mode != "opening-book" && mode != "variety") return usage();
+  if (files < 1) return usage("no games file for ", argv[1]);
+  if (mode != "trim" && files != 1) return usage("one games file only for ", argv[1]);
 
   position_code_init();
   std::vector<PgnGame> games;

@@ -28,6 +28,7 @@ const char* const INSTALLED[] = {
     "bin/book-lines",
     "share/quarlo/zbook.bin",
     "share/quarlo/bug.opn",
+    "share/quarlo/Quarlo.rc",
     "share/man/man6/quarlo.6",
     "share/man/man1/bughouse-match.1",
     "share/man/man1/book-lines.1",

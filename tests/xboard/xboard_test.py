@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The installed engine in the real XBoard, under an Xvfb of the test's own,
-with the README's command lines.
+with the command lines of README.md and doc/engine.md.
 
     xboard_test.py local BUILD_DIR CMAKE   one local game between two engines
     xboard_test.py ics BUILD_DIR CMAKE     a bughouse game on a fake server
@@ -111,7 +111,7 @@ def local(build, cmake, tmp):
         # The README's two-engine line, at a short control; the game is
         # called a draw after a dozen moves, and nobody ponders.
         command = [XBOARD, "-variant", "bughouse",
-                   "-fcp", f"quarlo --dir {home}/.quarlo/first", "-scp", f"quarlo --dir {home}/.quarlo/second",
+                   "-fcp", f"quarlo --strong --dir {home}/.quarlo/first", "-scp", f"quarlo --dir {home}/.quarlo/second",
                    "-tc", "0:10", "-inc", "0", "-mg", "1", "-sgf", os.path.join(tmp, "game.pgn")]
         short = ["-adjudicateDrawMoves", "12", "-xponder"]
         proc = subprocess.Popen(command + short + test_options(tmp), env=env, stdin=subprocess.DEVNULL,
@@ -165,7 +165,7 @@ def ics(build, cmake, tmp):
         # The README's zippy line, with the fake server for the chess server.
         command = [XBOARD, "-ics", "-icshost", "127.0.0.1", "-icsport", port, "-zp",
                    "-zippyVariants", "bughouse", "-zippyBughouse", "2",
-                   "-fcp", f"quarlo --dir {home}/.quarlo/ics"]
+                   "-fcp", f"quarlo --strong --dir {home}/.quarlo/ics"]
         # XBoard reads the terminal in ICS mode and leaves at its end: give it
         # one that stays open.
         xboard = subprocess.Popen(command + test_options(tmp), env=env, stdin=subprocess.PIPE,
