@@ -62,7 +62,7 @@ struct SearchParams {
   int32_t qs_see = 1;                  // the quiescence search skips captures that lose
   int32_t delta_margin = 200;
   int32_t sort_limit_per_ply = 3000;   // quiet moves below -this * depth keep the generator's order
-  int32_t time_moves = 40;             // a move's share of the clock: 1 / this, plus most of the increment
+  int32_t time_moves = 80;             // a move's share of the clock: 1 / this, plus most of the increment
   int32_t time_increment_percent = 80;
   int32_t time_cap = 500;              // centiseconds a move may take beyond the lead on the clock
   int32_t time_floor = 10;
@@ -718,6 +718,8 @@ StrongBudget strong_budget(const SearchInput& in) {
   // for the other board's, which the engine does not see.
   int64_t t = in.clock / P.time_moves + static_cast<int64_t>(in.increment) * P.time_increment_percent / 100;
   if (in.opponent_clock > 0) {
+    // Behind on the clock, a sit-off on either board is lost: play faster.
+    if (in.opponent_clock > in.clock) t = t * in.clock / in.opponent_clock;
     const int64_t cap = P.time_cap + static_cast<int64_t>(in.clock) - in.opponent_clock;
     t = std::min(t, std::max<int64_t>(cap, P.time_floor));
   }
