@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/input.h"
+#include "position/hand.h"
 #include "search/thinking.h"
 
 namespace quarlo {
@@ -40,9 +41,37 @@ bool starts(const char* line, size_t length, const char* word) {
   const size_t n = std::strlen(word);
   return length >= n && strncasecmp(line, word, n) == 0;
 }
+
+// Would the "holding" line give other hands than these? Read as the
+// command loop reads it: the ghost pieces, then the pieces it names.
+bool holding_changes(const char* line, size_t length, const int32_t (&hands)[2][HAND_CODES],
+                     const int32_t (&ghosts)[2][HAND_CODES]) {
+  int32_t now[2][HAND_CODES];
+  std::memcpy(now, ghosts, sizeof now);
+  const char* p = line;
+  const char* end = line + length;
+  for (int side = 0; side < 2; ++side) {
+    while (p < end && *p != '[') ++p;
+    if (p >= end) break;
+    ++p;
+    bool stop = false;
+    while (p < end && *p != ']') {
+      const int32_t code = piece_from_letter(*p, side);
+      if (code == empty_square) {
+        stop = true;
+        break;
+      }
+      if (now[side][code] < MAX_HAND_COUNT) ++now[side][code];
+      ++p;
+    }
+    if (stop || p >= end) break;
+    ++p;
+  }
+  return std::memcmp(now, hands, sizeof now) != 0;
+}
 }  // namespace
 
-WaitingLines strong_waiting_lines() {
+WaitingLines strong_waiting_lines(const int32_t (&hands)[2][HAND_CODES], const int32_t (&ghosts)[2][HAND_CODES]) {
   const char* text;
   const int n = input_buffered(&text);
   WaitingLines found = WaitingLines::nothing;
@@ -54,7 +83,8 @@ WaitingLines strong_waiting_lines() {
     if (length > 0 && line[length - 1] == '\r') --length;
     const bool word_end = length == 4 || (length > 4 && line[4] == ' ');
     if ((starts(line, length, "quit") || starts(line, length, "exit")) && word_end) return WaitingLines::quit;
-    if (starts(line, length, "holding") || starts(line, length, "ptell coming") || starts(line, length, "ptell sitting"))
+    if ((starts(line, length, "holding") && holding_changes(line, length, hands, ghosts)) ||
+        starts(line, length, "ptell coming") || starts(line, length, "ptell sitting"))
       found = WaitingLines::hands;
     at = static_cast<int>(eol - text) + 1;
   }

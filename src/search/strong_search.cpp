@@ -169,6 +169,10 @@ struct Worker {
     int root_count = 0;
     int root_best = -1;  // best of the iteration in progress
     int32_t root_best_score = -INF;
+    // The hands the search began with: a "holding" line that repeats them
+    // is no reason to begin again.
+    int32_t root_hands[2][HAND_CODES] = {};
+    int32_t root_ghosts[2][HAND_CODES] = {};
   } s;
 };
 Worker W;
@@ -308,7 +312,7 @@ bool time_up() {
   // and for quit.
   if (poll_input() && (!search_input.partner_sitting || s.time.background)) s.stop = true;
   if (!s.stop && !s.time.background && search_input.xboard_on) {
-    const WaitingLines w = strong_waiting_lines();
+    const WaitingLines w = strong_waiting_lines(s.root_hands, s.root_ghosts);
     if (w == WaitingLines::hands) {
       search_flags.hands_changed = 1;
       s.stop = true;
@@ -751,6 +755,8 @@ bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
   std::memset(pv, 0, sizeof pv);
   search_flags.time_exit = 0;
   search_flags.hands_changed = 0;
+  std::memcpy(s.root_hands, pos.holding, sizeof s.root_hands);
+  std::memcpy(s.root_ghosts, pos.ghost_holding, sizeof s.root_ghosts);
   s.time.start(search_input);
   // A "?" read before the search began counts as one read during it.
   s.stop = search_flags.move_now_requested && (!search_input.partner_sitting || s.time.background);

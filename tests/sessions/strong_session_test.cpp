@@ -230,6 +230,14 @@ bool mates_in_one() {
   return false;
 }
 
+// The searches the engine began on its turn (pondering follows the move).
+size_t searches_before_the_move(const std::string& out) {
+  const size_t move = out.find("\nmove ");
+  size_t n = 0;
+  for (size_t at = 0; (at = out.find("root_to_move:", at)) != std::string::npos && at < move; ++at) ++n;
+  return n;
+}
+
 // White's knight can take the queen, but a rook in Black's hand mates on
 // e1: the rook in hand from the start, or arriving half a second into the
 // think, gives the same answer, a move after which Black has no mate.
@@ -251,6 +259,8 @@ TEST(StrongMode, APieceThatArrivesWhileItThinksReachesTheSearch) {
     EXPECT_EQ(s.wait_exit(), 0);
     ASSERT_FALSE(move.empty()) << s.output();
     EXPECT_NE(move, "c3d5") << s.output();
+    // The search began again once, for the rook.
+    EXPECT_EQ(searches_before_the_move(s.output()), from_start ? 1u : 2u) << s.output();
     // The engine's answer against the rook: Black has no mate after it.
     using namespace quarlo;
     new_game(1);
@@ -262,6 +272,22 @@ TEST(StrongMode, APieceThatArrivesWhileItThinksReachesTheSearch) {
     ASSERT_TRUE(record_move(m, move.c_str()));
     EXPECT_FALSE(mates_in_one()) << move;
   }
+}
+
+// A "holding" line that repeats the hands the search has is no reason to
+// begin it again.
+TEST(StrongMode, TheSameHandsAgainLeaveTheSearchAlone) {
+  Session s(STRONG);
+  send_all(s, {"xboard", "protover 2", "new", "force", "level 0 2 0", "time 3000", "otim 3000",
+               "setboard 6k1/ppp2ppp/8/3q2B1/3P4/2N1P3/PPP2PPP/6K1 w - - 0 20", "holding [] [R]", "ping 1"});
+  ASSERT_TRUE(s.wait_for("pong 1"));
+  s.send("go");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  s.send("holding [] [R]");
+  EXPECT_FALSE(next_move_line(s).empty()) << s.output();
+  s.send("quit");
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(searches_before_the_move(s.output()), 1u) << s.output();
 }
 
 // A search stops when it must, in its first iteration too: with twenty
