@@ -370,7 +370,7 @@ const StrongWeights STRONG_DEFAULT_WEIGHTS = {
     /*sent_percent*/ 50,
     /*tempo*/ 15,
     /*drop_mobility*/ {1, 2, 2, 1, 1},
-    /*far_piece*/ 6,
+    /*far_piece*/ 1,
     /*hand_idle_danger*/ 1500,
     /*kd_attacker*/ {0, 81, 52, 44, 10},
     /*kd_king_attack*/ 69,
@@ -387,8 +387,8 @@ const StrongWeights STRONG_DEFAULT_WEIGHTS = {
     /*kd_shield*/ 60,
     /*kd_open_file*/ 80,
     /*kd_threshold*/ 100,
-    /*kd_divisor*/ 4096,
-    /*kd_cap*/ 2500,
+    /*kd_divisor*/ 16384,
+    /*kd_cap*/ 1000,
     /*kd_density_floor*/ 50,
 };
 // clang-format on
