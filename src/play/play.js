@@ -432,7 +432,6 @@
 
   function sendMove(m) {
     ui.selected = null;
-    window.__lastMoveSentAt = performance.now();
     act({ type: 'move', move: m });
     draw();
   }
