@@ -260,7 +260,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 void Server::Impl::accept() {
   acceptor.async_accept(asio::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
     if (self->stopped) return;
-    if (!ec) std::make_shared<HttpSession>(std::move(socket), *self)->run();
+    if (!ec) {
+      // States go out as they come, often two close together (a move and
+      // the answer): no waiting for the first one's acknowledgement.
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<HttpSession>(std::move(socket), *self)->run();
+    }
     self->accept();
   });
 }
