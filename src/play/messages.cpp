@@ -135,10 +135,11 @@ bool read_message(const std::string& text, std::map<std::string, std::string>& f
       }
       ++r.i;
       r.blanks();
-      if (!r.string(value, why)) {
+      if (r.i >= text.size() || text[r.i] != '"') {
         why = "\"" + key + "\" needs a string value";
         return false;
       }
+      if (!r.string(value, why)) return false;
       if (!fields.emplace(key, value).second) {
         why = "\"" + key + "\" is given twice";
         return false;

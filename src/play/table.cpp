@@ -45,10 +45,12 @@ void Table::open() { start_game(); }
 
 void Table::close() {
   closing_ = true;
-  if (game_) {
-    game_->hang_up();
-    game_->join();
-  }
+  if (game_) game_->hang_up();
+  let_go();
+}
+
+void Table::let_go() {
+  if (game_) game_->join();
   if (from_referee_) {
     boost::system::error_code ignored;
     from_referee_->close(ignored);
@@ -56,6 +58,7 @@ void Table::close() {
   }
   game_.reset();
   running_ = false;
+  pending_ = -1;
 }
 
 bool Table::token_ok(const std::string& given) const { return same_token(given, token_); }
@@ -153,15 +156,7 @@ void Table::on_snapshot(Snapshot s) {
 
 void Table::on_done(Finished f) {
   if (closing_ || f.number != number_) return;
-  if (game_) game_->join();
-  if (from_referee_) {
-    boost::system::error_code ignored;
-    from_referee_->close(ignored);
-    from_referee_.reset();
-  }
-  game_.reset();
-  running_ = false;
-  pending_ = -1;
+  let_go();
   if (!f.played) {
     error_ = f.error;
     std::fprintf(stderr, "bughouse-play: game %d: %s\n", f.number, f.error.c_str());

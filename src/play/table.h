@@ -57,6 +57,8 @@ class Table {
   void on_snapshot(Snapshot s);
   void on_done(Finished f);
   void end_game_for_new();
+  // Waits for the game's thread and lets go of its seat's pipes.
+  void let_go();
   int person_moves(const Snapshot& s) const;
   void send(const std::string& line);
 
