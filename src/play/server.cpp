@@ -32,6 +32,7 @@ constexpr size_t HEADER_LIMIT = 8192;
 // A page that reads nothing does not make the server keep every state for
 // it: past this many queued messages the older states give way.
 constexpr size_t MAX_QUEUED = 16;
+constexpr size_t STREAM_LIMIT = 16 * MAX_MESSAGE;
 
 // The path of a request target and one parameter of its query.
 std::string path_of(beast::string_view target) {
@@ -96,7 +97,9 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
 
   void run(Request req) {
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws_.read_message_max(MAX_MESSAGE);
+    // Messages a little too long are refused with the reason and the page
+    // stays connected; far longer ones end the connection.
+    ws_.read_message_max(STREAM_LIMIT);
     ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return;
       self->server_.pages.push_back(self);
@@ -124,7 +127,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
  private:
   void read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
-      if (ec) return;  // closed, or a message over the limit (the stream closes it)
+      if (ec) return;  // closed, or a message past even the stream's limit
       const std::string text = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
       self->answer(text);

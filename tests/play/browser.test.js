@@ -106,6 +106,29 @@ test('a person plays a whole game on the page', { timeout: 180000 }, async () =>
     }));
     assert.strictEqual(refusal.type, 'error');
     assert.match(refusal.reason, /token/);
+    // Over the WebSocket too: a message past the limit is refused with the
+    // reason, one far past it ends only that connection, a malformed one is
+    // answered; the seat plays on.
+    const [oversized, huge, malformed] = await watcher.evaluate(token => {
+      const open = () => new WebSocket('ws://' + location.host + '/ws?token=' + token);
+      const answer = text => new Promise(resolve => {
+        const ws = open();
+        ws.onopen = () => ws.send(text);
+        ws.onmessage = ev => { const m = JSON.parse(ev.data); if (m.type === 'error') resolve(m.reason); };
+      });
+      return Promise.all([
+        answer('{"type":"tell","text":"' + 'x'.repeat(5000) + '"}'),
+        new Promise(resolve => {
+          const ws = open();
+          ws.onopen = () => ws.send('x'.repeat(100000));
+          ws.onclose = () => resolve('closed');
+        }),
+        answer('{"type":"move","move":'),
+      ]);
+    }, server.token);
+    assert.match(oversized, /longer than 4096 bytes/);
+    assert.strictEqual(huge, 'closed');
+    assert.match(malformed, /needs a string value/);
 
     // The promotion by clicks: the pawn, its square, then the piece.
     await page.click('[data-square="A:b7"]');
