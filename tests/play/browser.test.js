@@ -103,6 +103,7 @@ test('a person plays a whole game on the page', { timeout: 180000 }, async () =>
         if (m.type === 'state') ws.send(JSON.stringify({ type: 'move', move: 'b7b8q' }));
         else resolve(m);
       };
+      ws.onclose = ev => resolve({ type: 'closed', reason: String(ev.code) });
     }));
     assert.strictEqual(refusal.type, 'error');
     assert.match(refusal.reason, /token/);
@@ -115,6 +116,7 @@ test('a person plays a whole game on the page', { timeout: 180000 }, async () =>
         const ws = open();
         ws.onopen = () => ws.send(text);
         ws.onmessage = ev => { const m = JSON.parse(ev.data); if (m.type === 'error') resolve(m.reason); };
+        ws.onclose = ev => resolve('closed (' + ev.code + ')');
       });
       return Promise.all([
         answer('{"type":"tell","text":"' + 'x'.repeat(5000) + '"}'),
