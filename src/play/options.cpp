@@ -102,8 +102,10 @@ bool parse_play_options(int argc, char** argv, PlayOptions& opt, std::string& er
       const char* v = value();
       if (!v) return false;
       opt.name = util::trim(v);
-      if (opt.name.empty() || opt.name.size() > 40 || opt.name.find_first_of("\"\\{}[]") != std::string::npos) {
-        error = "--name needs 1 to 40 characters without quotes, backslashes, braces or brackets";
+      bool control = false;
+      for (unsigned char c : opt.name) control = control || c < 0x20 || c == 0x7F;
+      if (opt.name.empty() || opt.name.size() > 40 || control) {
+        error = "--name needs 1 to 40 characters on one line";
         return false;
       }
     } else if (a == "--fen") {

@@ -77,7 +77,6 @@ void Table::start_game() {
     if (s != seat_) setup.engines[s] = opt_.engines[static_cast<size_t>(k++)];
   if (first_ && !opt_.fen.empty()) {
     match::Opening o;
-    o.label = "--fen";
     o.setup = true;
     util::split_board_fens(opt_.fen, o.fen[0], o.fen[1]);  // checked when the options were read
     setup.opening = o;
