@@ -51,7 +51,7 @@ install: programs
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 # What install puts there, and nothing else.
-INSTALLED = bin/quarlo bin/bughouse-match bin/book-lines \
+INSTALLED = bin/quarlo bin/bughouse-match bin/bughouse-play bin/book-lines \
   share/quarlo/zbook.bin share/quarlo/bug.opn share/quarlo/Quarlo.rc \
   share/man/man6/quarlo.6 share/man/man1/bughouse-match.1 share/man/man1/book-lines.1
 uninstall:

@@ -1,7 +1,10 @@
-# Turns the report page's scripts and styles into one C++ source of
-# zero-terminated character arrays, page_js and page_css: each the files
-# given, "|" between them, joined in that order.
+# Turns a page's scripts and styles (and markup, when given) into one C++
+# source of zero-terminated character arrays, PREFIX_js, PREFIX_css and
+# PREFIX_html: each the files given, "|" between them, joined in that order,
+# in NAMESPACE. The report's page is the default: page_js and page_css in
+# quarlo::report.
 #   cmake -DOUTPUT=out.cpp -DJS_FILES="a.js|page.js" -DCSS_FILES="page.css|b.css" -P embed.cmake
+#   cmake -DOUTPUT=out.cpp -DPREFIX=play -DNAMESPACE=quarlo::play -DHTML_FILES=play.html ... -P embed.cmake
 function(append_array name files)
   string(REPLACE "|" ";" files "${files}")
   set(hex "")
@@ -14,9 +17,18 @@ function(append_array name files)
   set(text "${text}extern const char ${name}[];\nconst char ${name}[] = {\n${bytes}0};\n" PARENT_SCOPE)
 endfunction()
 
-set(text "// Generated at build time from the report's scripts and styles.\nnamespace quarlo::report {\n")
-append_array(page_js "${JS_FILES}")
-append_array(page_css "${CSS_FILES}")
-string(APPEND text "}  // namespace quarlo::report\n")
+if(NOT PREFIX)
+  set(PREFIX page)
+endif()
+if(NOT NAMESPACE)
+  set(NAMESPACE quarlo::report)
+endif()
+set(text "// Generated at build time from the page's scripts and styles.\nnamespace ${NAMESPACE} {\n")
+append_array(${PREFIX}_js "${JS_FILES}")
+append_array(${PREFIX}_css "${CSS_FILES}")
+if(HTML_FILES)
+  append_array(${PREFIX}_html "${HTML_FILES}")
+endif()
+string(APPEND text "}  // namespace ${NAMESPACE}\n")
 file(WRITE "${OUTPUT}.tmp" "${text}")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

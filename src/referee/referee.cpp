@@ -215,6 +215,18 @@ void Referee::end(Outcome o, Ending e, const std::string& reason) {
   rec_.outcome = o;
   rec_.ending = e;
   rec_.reason = reason;
+  show_live();
+}
+
+void Referee::show_live(int b, const Move* m) {
+  if (!slot_.live) return;
+  LiveGame g{rec_, bh_};
+  for (int seat = 0; seat < SEATS; ++seat) g.clocks[seat] = ended_ ? rec_.final_clock_ms[seat] : clock_now(seat);
+  g.started = started_;
+  g.ended = ended_;
+  g.moved_board = m ? b : -1;
+  if (m) g.move = *m;
+  slot_.live(g);
 }
 
 void Referee::wrap_up() {
@@ -297,6 +309,7 @@ void Referee::run() {
     play_opening();
     play_random_plies();
     start_clocks();
+    show_live();
   }
   while (!ended_) {
     if (slot_.stop_flag && *slot_.stop_flag) {

@@ -61,6 +61,8 @@ class Referee {
   void check_clocks_and_silence();
   int64_t next_deadline() const;
   void end(Outcome o, Ending e, const std::string& reason);
+  // Shows the game to whoever follows it live (a move on board b, or none).
+  void show_live(int b = -1, const Move* m = nullptr);
   // Each seat's limits: its engine's own, else the match's.
   struct SeatControl {
     int64_t base_ms = 0, inc_ms = 0;

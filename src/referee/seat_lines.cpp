@@ -49,8 +49,10 @@ void Referee::handle_line(int seat, const std::string& line) {
       sitting_[seat] = false;
     const int p = partner_of(seat);
     ++rec_.tells_relayed[seat];
-    if (record_ptell(s_.ptells, text)) rec_.tells.push_back({rec_.moves.size(), seat, clock_now(seat), text});
+    const bool recorded = record_ptell(s_.ptells, text);
+    if (recorded) rec_.tells.push_back({rec_.moves.size(), seat, clock_now(seat), text});
     deliver(p, {"ptell " + text}, on_move(p) || s_.ponder);
+    if (recorded) show_live();
     return;
   }
   if (!started_ || ended_) return;
@@ -150,6 +152,7 @@ void Referee::handle_move(int seat, const std::string& text) {
     }
   }
 
+  show_live(b, &m);
   switch (bh_.status(b, s_.mate_rule)) {
     case BoardStatus::checkmate:
       lose(opp, Ending::checkmate, std::string(SEAT_NAME[opp]) + " checkmated");

@@ -34,6 +34,19 @@ Slot::Slot(int index, const GameSettings& settings, const std::vector<EngineSpec
 
 Slot::~Slot() { shutdown(); }
 
+void Slot::attach(int i, int to_player, int from_player, const Features& features, const std::string& name) {
+  Engine& e = engines_[static_cast<size_t>(i)];
+  e.child = Child{};
+  e.child.to_child = to_player;
+  e.child.from_child = from_player;
+  e.features = features;
+  e.name = name;
+  e.handle = make_handle(name, e.number);
+  e.running = true;
+  e.closed = false;
+  e.last_output_ms = now_ms();
+}
+
 bool Slot::start_engines(const std::vector<int>& roles, std::string& error) {
   std::vector<bool> fresh(engines_.size());
   for (int i : roles) {

@@ -45,6 +45,18 @@ struct GameJob {
   std::string pairing_label;
 };
 
+// A moment of a game as whoever follows it live sees it: the record so far,
+// both boards, the clocks now. Handed over in the referee's own thread.
+struct LiveGame {
+  const GameRecord& record;
+  const Bughouse& boards;
+  std::array<int64_t, SEATS> clocks{};  // now, the running clock's time used so far taken off
+  bool started = false;  // the clocks run
+  bool ended = false;
+  int moved_board = -1;  // the board of the move just played, or -1
+  Move move{};           // that move
+};
+
 // The text of the "level" command for a base and increment.
 std::string level_command(int64_t base_ms, int64_t inc_ms);
 
@@ -67,9 +79,16 @@ class Slot {
   // Ends every engine process.
   void shutdown();
   const Engine& engine(int i) const { return engines_[i]; }
+  // Seats engine i's place with a player that speaks the protocol on two
+  // pipes of the caller's (non-blocking ends given here): no process is
+  // started for it, it announced the features given and is called name.
+  void attach(int i, int to_player, int from_player, const Features& features, const std::string& name);
 
   // Called about once a second during a game with a status text.
   std::function<void(const std::string&)> progress;
+  // Called at the start, after every move and partner message, and at the
+  // end of each game.
+  std::function<void(const LiveGame&)> live;
   // Set from a signal handler: stop at once.
   volatile std::sig_atomic_t* stop_flag = nullptr;
 

@@ -9,7 +9,7 @@ source_dir=$1
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/quarlo-bootstrap-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/bin"
-for tool in bash env grep id cat; do
+for tool in bash env grep id cat dirname; do
   ln -s "$(command -v "$tool")" "$tmp/bin/$tool"
 done
 for tool in g++ cmake make; do
@@ -25,11 +25,17 @@ done
 exit 1
 EOF
 chmod +x "$tmp/bin/dpkg-query"
+# Node.js and npm, for the machine that has everything (npm ci is a no-op).
+mkdir "$tmp/node"
+for tool in node npm; do
+  printf '#!/bin/sh\nexit 0\n' > "$tmp/node/$tool"
+  chmod +x "$tmp/node/$tool"
+done
 
 failed=0
 # check NAME TARGET "INSTALLED" STATUS EXPECTED-OUTPUT
 check() {
-  out=$(INSTALLED=$3 PATH="$tmp/bin" "$tmp/bin/bash" "$source_dir/scripts/bootstrap" "$2" 2>&1)
+  out=$(INSTALLED=$3 PATH="$tmp/bin${EXTRA_PATH:+:$EXTRA_PATH}" "$tmp/bin/bash" "$source_dir/scripts/bootstrap" "$2" 2>&1)
   status=$?
   if [ "$status" != "$4" ] || [ "$out" != "$5" ]; then
     printf 'FAIL %s: status %s (wanted %s), output:\n%s\nwanted:\n%s\n' "$1" "$status" "$4" "$out" "$5"
@@ -39,12 +45,12 @@ check() {
   fi
 }
 
-# A machine with GNU dbm and none of the test toolchain.
-check "build needs only GNU dbm" build "libgdbm-dev" 0 ""
-check "build without GNU dbm" build "" 1 "Missing for the build target: libgdbm-dev
+# A machine with GNU dbm and Boost and none of the test toolchain.
+check "build needs only GNU dbm and Boost" build "libgdbm-dev libboost-dev" 0 ""
+check "build without GNU dbm" build "libboost-dev" 1 "Missing for the build target: libgdbm-dev
 Install them with:  sudo apt-get install -y libgdbm-dev"
-check "test needs the toolchain" test "libgdbm-dev python3 groff-base parallel" 1 "Missing for the test target: libgtest-dev libgmock-dev libbenchmark-dev chromium xboard xvfb
-Install them with:  sudo apt-get install -y libgtest-dev libgmock-dev libbenchmark-dev chromium xboard xvfb"
-check "test with everything" test "libgdbm-dev libgtest-dev libgmock-dev libbenchmark-dev parallel chromium xboard xvfb python3 groff-base" 0 ""
+check "test needs the toolchain" test "libgdbm-dev libboost-dev python3 groff-base parallel" 1 "Missing for the test target: libgtest-dev libgmock-dev libbenchmark-dev chromium xboard xvfb nodejs npm
+Install them with:  sudo apt-get install -y libgtest-dev libgmock-dev libbenchmark-dev chromium xboard xvfb nodejs npm"
+EXTRA_PATH="$tmp/node" check "test with everything" test "libgdbm-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev parallel chromium xboard xvfb python3 groff-base" 0 ""
 check "an unknown target" install "" 2 "usage: scripts/bootstrap [build | test]"
 exit $failed

@@ -25,6 +25,7 @@ Ran run(const std::string& command, const TempDir& tmp, const std::string& input
 const char* const INSTALLED[] = {
     "bin/quarlo",
     "bin/bughouse-match",
+    "bin/bughouse-play",
     "bin/book-lines",
     "share/quarlo/zbook.bin",
     "share/quarlo/bug.opn",
@@ -52,6 +53,8 @@ TEST(Install, IntoADestdirAndRunThere) {
   EXPECT_EQ(r.output, "Quarlo 0.0.7\n");
   r = run(prefix + "/bin/bughouse-match --version", tmp);
   EXPECT_EQ(r.output, "bughouse-match (Quarlo) 0.0.7\n");
+  r = run(prefix + "/bin/bughouse-play --version", tmp);
+  EXPECT_EQ(r.output, "bughouse-play (Quarlo) 0.0.7\n");
 
   // Every page reads without a warning.
   for (const char* page : {"man6/quarlo.6", "man1/bughouse-match.1", "man1/book-lines.1"}) {

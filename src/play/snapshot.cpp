@@ -1,0 +1,136 @@
+#include "play/snapshot.h"
+
+#include "engines/process.h"
+#include "game/bughouse.h"
+#include "game/san.h"
+#include "position/attack.h"
+#include "position/position.h"
+#include "util/json.h"
+
+namespace quarlo::play {
+
+using util::json_string;
+
+namespace {
+
+constexpr char FEN_LETTER[14] = {'?', 'P', 'p', 'N', 'n', 'K', 'k', 'R', 'r', 'Q', 'q', 'B', 'b', '.'};
+constexpr int32_t HAND_ORDER[5] = {white_pawn, white_knight, white_bishop, white_rook, white_queen};
+
+Move g_legal[match::LEGAL_LIST_SIZE];
+
+std::string square_name(int s) {
+  return std::string{static_cast<char>('a' + file_of[s] - 1), static_cast<char>('0' + rank_of[s])};
+}
+
+// Board b, swapped into the global position, as the page draws it.
+void read_board(const match::Bughouse& bh, int b, BoardView& v) {
+  bh.load(b);
+  for (int rank = 0; rank < 8; ++rank)
+    for (int file = 0; file < 8; ++file) {
+      const int s = sq(file, rank);
+      const int k = rank * 8 + file;
+      v.squares[k] = FEN_LETTER[pos.board[s]];
+      v.promoted[k] = is_piece(pos.board[s]) && pos.is_promoted[pos.piece_index[s]] ? '1' : '0';
+    }
+  for (int side = 0; side < 2; ++side) {
+    v.hands[side].clear();
+    for (int32_t code : HAND_ORDER)
+      v.hands[side].append(static_cast<size_t>(bh.hand(b, side, code + side)), FEN_LETTER[code + side]);
+  }
+  v.to_move = bh.side_to_move(b);
+  v.check = in_check() != 0;
+}
+
+std::string seconds(int64_t ms) { return std::to_string(ms < 0 ? 0 : ms); }
+
+}  // namespace
+
+Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<BoardView, 2>& last) {
+  Snapshot s;
+  s.game = game;
+  s.seat = seat;
+  s.started = g.started;
+  s.ended = g.ended;
+  s.at_ms = match::now_ms();
+  s.clocks = g.clocks;
+  s.record = g.record;
+  if (g.moved_board >= 0) {
+    BoardView& v = last[static_cast<size_t>(g.moved_board)];
+    v.last_from = g.move.from_square ? square_name(g.move.from_square) : "";
+    v.last_to = square_name(g.move.to_square);
+  }
+  for (int b = 0; b < 2; ++b) {
+    BoardView& v = s.boards[static_cast<size_t>(b)];
+    v.last_from = last[static_cast<size_t>(b)].last_from;
+    v.last_to = last[static_cast<size_t>(b)].last_to;
+    read_board(g.boards, b, v);
+  }
+  const int b = match::board_of_seat(seat);
+  if (g.started && !g.ended && g.boards.side_to_move(b) == match::side_of_seat(seat)) {
+    g.boards.load(b);
+    const int n = match::legal_moves(g_legal);
+    for (int i = 0; i < n; ++i) s.legal.push_back(match::coord_text(g_legal[i]));
+  }
+  return s;
+}
+
+std::string state_json(const Snapshot& s, int64_t now_ms, const std::string& control, bool pending_move) {
+  const match::GameRecord& r = s.record;
+  std::string o = "{\"type\":\"state\",\"game\":" + std::to_string(s.game);
+  o += ",\"seat\":" + json_string(match::SEAT_NAME[s.seat]);
+  o += ",\"control\":" + json_string(control);
+  o += std::string(",\"started\":") + (s.started ? "true" : "false");
+  o += std::string(",\"ended\":") + (s.ended ? "true" : "false");
+  o += std::string(",\"pending\":") + (pending_move ? "true" : "false");
+  o += ",\"names\":[";
+  for (int seat = 0; seat < match::SEATS; ++seat) o += (seat ? "," : "") + json_string(r.names[seat]);
+  // The clocks on move have run on since the moment was taken.
+  o += "],\"clocks\":[";
+  for (int seat = 0; seat < match::SEATS; ++seat) {
+    int64_t left = s.clocks[seat];
+    const BoardView& v = s.boards[static_cast<size_t>(match::board_of_seat(seat))];
+    const bool running = s.started && !s.ended && v.to_move == match::side_of_seat(seat);
+    if (running) left -= now_ms - s.at_ms;
+    o += (seat ? "," : "") + seconds(left);
+  }
+  o += "],\"running\":[";
+  for (int seat = 0; seat < match::SEATS; ++seat) {
+    const BoardView& v = s.boards[static_cast<size_t>(match::board_of_seat(seat))];
+    const bool running = s.started && !s.ended && v.to_move == match::side_of_seat(seat);
+    o += std::string(seat ? "," : "") + (running ? "true" : "false");
+  }
+  o += "],\"boards\":[";
+  for (int b = 0; b < 2; ++b) {
+    const BoardView& v = s.boards[static_cast<size_t>(b)];
+    if (b) o += ",";
+    o += "{\"squares\":" + json_string(v.squares) + ",\"promoted\":" + json_string(v.promoted);
+    o += ",\"hands\":[" + json_string(v.hands[0]) + "," + json_string(v.hands[1]) + "]";
+    o += ",\"toMove\":" + std::to_string(v.to_move);
+    o += std::string(",\"check\":") + (v.check ? "true" : "false");
+    o += ",\"last\":[" + json_string(v.last_from) + "," + json_string(v.last_to) + "]}";
+  }
+  o += "],\"moves\":[";
+  for (size_t k = 0; k < r.moves.size(); ++k) {
+    const match::MoveRecord& m = r.moves[k];
+    o += (k ? ",[" : "[") + std::to_string(m.board) + "," + std::to_string(m.side) + "," + std::to_string(m.number) +
+         "," + json_string(m.san) + "," + seconds(m.clock_ms) + "]";
+  }
+  o += "],\"tells\":[";
+  for (size_t k = 0; k < r.tells.size(); ++k) {
+    const match::PartnerTell& t = r.tells[k];
+    o += (k ? ",[" : "[") + std::to_string(t.after) + "," + json_string(match::SEAT_NAME[t.seat]) + "," +
+         json_string(t.text) + "]";
+  }
+  o += "],\"legal\":[";
+  for (size_t k = 0; k < s.legal.size(); ++k) o += (k ? "," : "") + json_string(s.legal[k]);
+  o += "]";
+  if (s.ended) {
+    o += ",\"result\":" + json_string(match::board_result(r.outcome, match::BOARD_A));
+    o += ",\"ending\":" + json_string(match::ending_name(r.ending));
+    o += ",\"reason\":" + json_string(r.reason);
+  }
+  o += "}";
+  return o;
+}
+
+}  // namespace quarlo::play
