@@ -61,6 +61,7 @@ void cmd_new(const char*) {
   modes.sit_mode = SIT_NONE;
   partner.partner_sitting = 0;
   partner.partner_dead = 0;
+  partner.asked_to_sit = 0;
   forced_win_announced = 0;
   settings.fixed_move_time = 0;
   forget_clock();

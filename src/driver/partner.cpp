@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/config.h"
 #include "driver/game_record.h"
 #include "driver/partner_state.h"
+#include "driver/xboard.h"
 #include "platform/output.h"
 #include "position/hand.h"
 #include "position/material.h"
@@ -235,6 +237,20 @@ void cmd_partner(const char* line) {
   out("tellics set f5 bughouse\n");
 }
 
+namespace {
+// "sit (his clock 83.50)": in the strong mode, is the engine's clock above
+// the clock named, by a margin for the time its last move took? True for a
+// sit that names no clock, and in the classic mode.
+bool partner_clock_is_higher(const char* text) {
+  constexpr int32_t SIT_MARGIN = 200;  // centiseconds
+  const char* c = std::strstr(text, "clock ");
+  if (!strong_mode || !c || !settings.engine_clock_known) return true;
+  int whole = 0, part = 0;
+  if (std::sscanf(c + 6, "%d.%2d", &whole, &part) < 1 || whole < 0 || whole > 1000000 || part < 0) return true;
+  return settings.engine_clock > whole * 100 + part + SIT_MARGIN;
+}
+}  // namespace
+
 void handle_ptell(const char* line) {
   const char* text = from(line, PTELL_TEXT_START);
 
@@ -246,6 +262,10 @@ void handle_ptell(const char* line) {
     report_ghost_pieces();
   } else if (starts(text, "coming")) {
     coming(line);
+  } else if (starts(text, "sit") && !partner_clock_is_higher(text)) {
+    // A strong partner says whose clock the sit races against: with less
+    // time than him, waiting would lose the race on this clock.
+    out("tellics ptell My clock is lower than his, I keep moving.\n");
   } else if (starts(text, "sit")) {
     modes.sit_mode = SIT_PARTNER;
     out("tellics ptell Ok, I sit next move. Tell me when to go.\n");

@@ -13,6 +13,9 @@ struct PartnerState {
   // The partner waits for pieces: play fast and do not stop for input.
   int32_t partner_sitting = 0;
   int32_t partner_dead = 0;
+  // The strong mode asked the partner to sit while its own opponent, mated
+  // by force, may sit out the clock rather than move.
+  int32_t asked_to_sit = 0;
 };
 
 extern PartnerState partner;

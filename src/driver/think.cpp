@@ -41,6 +41,23 @@ void announce_book_move(const Move& book) {
   out("0 0 0 0 %s (Book Move)\n", san);
 }
 
+// The strong mode's clock race: once the opponent is mated by force he may
+// sit out his clock rather than move into the mate; the partner, on move on
+// the other board with more time than he has, then waits too and he falls
+// first. The partner is told the opponent's clock, and told to go again
+// when the mate is gone.
+void ask_partner_to_wait(int32_t score) {
+  const bool mating = game_state == game_on && score > MATE_FOUND && score < MATE_WITH_THIS_MOVE;
+  if (mating && !partner.asked_to_sit && partner.partner_known && settings.opponent_clock_known) {
+    const int32_t his = std::max(settings.opponent_clock, 0);
+    out("tellics ptell sit (his clock %d.%02d)\n", his / 100, his % 100);
+    partner.asked_to_sit = 1;
+  } else if (!mating && partner.asked_to_sit) {
+    out("tellics ptell go\n");
+    partner.asked_to_sit = 0;
+  }
+}
+
 }  // namespace
 
 SearchInput driver_search_input() {
@@ -129,6 +146,7 @@ Move think(int32_t spent) {
   const bool own_position = !modes.background_search || pos.white_to_move == comp_color;
   if (modes.post_on && modes.xboard_on && !modes.background_search && game_state == game_on && s > MATE_FOUND)
     out("tellics ptell Mate in %d, give him no more pieces.\n", (INF - s) / 2);
+  if (strong_mode && modes.xboard_on && !modes.background_search) ask_partner_to_wait(s);
   // A sit that is on already is neither told again nor changed by this.
   auto sit = [&](const char* tell) {
     if (modes.sit_mode != SIT_NONE) return;

@@ -369,6 +369,38 @@ TEST(StrongMode, OffersItsWeightsAndMarginsAsOptions) {
   EXPECT_EQ(classic.output().find("option"), std::string::npos) << classic.output();
 }
 
+// The clock race of the strong mode: mating by force, it asks the partner
+// to wait, naming the opponent's clock; asked so itself, it waits only with
+// more time than the clock named; the classic mode sits in both cases.
+TEST(StrongMode, AsksThePartnerToWaitWhileTheOpponentIsMatedByForce) {
+  {
+    Session s(STRONG);
+    send_all(s, {"xboard", "protover 2", "new", "partner Pal", "force", "setboard 7k/8/8/8/8/8/8/4K3 w - - 0 1",
+                 "holding [RR] []", "time 6000", "otim 4321", "st 1", "go"});
+    EXPECT_FALSE(next_move_line(s).empty()) << s.output();
+    s.send("quit");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_NE(s.output().find("tellics ptell sit (his clock 43.21)\n"), std::string::npos) << s.output();
+  }
+  struct Case {
+    std::vector<std::string> args;
+    const char* clock;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {STRONG, "time 5000", "tellics ptell Ok, I sit next move. Tell me when to go.\n"},
+      {STRONG, "time 800", "tellics ptell My clock is lower than his, I keep moving.\n"},
+      {{}, "time 800", "tellics ptell Ok, I sit next move. Tell me when to go.\n"},
+  };
+  for (const Case& c : cases) {
+    Session s(c.args);
+    send_all(s, {"xboard", "protover 2", "new", "partner Pal", c.clock, "ptell sit (his clock 10.00)", "ping 1",
+                 "quit"});
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_NE(s.output().find(c.answer), std::string::npos) << c.clock << s.output();
+  }
+}
+
 // The partner's piece values choose between two free captures: the rook on
 // e5 takes the knight on e2 or the bishop on a5, whichever the partner wants.
 TEST(StrongMode, ThePartnersPieceValuesChooseTheCapture) {
