@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,7 @@ bool spawn_child(const std::vector<std::string>& argv, const std::string& dir, c
   args.push_back(nullptr);
   const char* dir_c = dir.c_str();
   const char* err_c = err_path.c_str();
+  const pid_t parent = getpid();
 
   const pid_t pid = fork();
   if (pid < 0) {
@@ -82,6 +84,10 @@ bool spawn_child(const std::vector<std::string>& argv, const std::string& dir, c
     return false;
   }
   if (pid == 0) {
+    // A child must not outlive the process that talks to it: were that one
+    // killed, nobody would end it (and it may already have gone).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     setpgid(0, 0);
     // Dispositions the runner changed must not reach the engine.
     signal(SIGPIPE, SIG_DFL);

@@ -24,7 +24,8 @@ struct Child {
 
 // Starts argv[0] (looked up in PATH when it has no "/") with the arguments
 // in dir; its standard error is appended to err_path. On failure returns
-// false with a message; no process is left behind.
+// false with a message; no process is left behind. The child is killed
+// when the calling process dies.
 bool spawn_child(const std::vector<std::string>& argv, const std::string& dir, const std::string& err_path,
                  Child& child, std::string& error);
 

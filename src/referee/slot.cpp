@@ -129,9 +129,11 @@ bool Slot::play(const GameJob& job, GameRecord& record, std::string& error) {
   return true;
 }
 
-void Slot::shutdown() {
+void Slot::shutdown() { shutdown(QUIT_GRACE_MS); }
+
+void Slot::shutdown(int64_t grace_ms) {
   for (Engine& e : engines_)
-    if (e.running) e.stop(QUIT_GRACE_MS);
+    if (e.running) e.stop(grace_ms);
 }
 
 }  // namespace quarlo::match

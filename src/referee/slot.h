@@ -64,14 +64,18 @@ class Slot {
   // Plays one game (a game cut short by stop_flag is aborted). False only
   // when the match cannot go on.
   bool play(const GameJob& job, GameRecord& record, std::string& error);
-  // Ends every engine process.
+  // Ends every engine process, each given grace_ms to leave after "quit".
   void shutdown();
+  void shutdown(int64_t grace_ms);
   const Engine& engine(int i) const { return engines_[i]; }
 
   // Called about once a second during a game with a status text.
   std::function<void(const std::string&)> progress;
   // Set from a signal handler: stop at once.
   volatile std::sig_atomic_t* stop_flag = nullptr;
+  // A pipe to whoever waits for the games: its closing (the reader is gone)
+  // sets stop_flag too. -1: none.
+  int hangup_fd = -1;
 
  private:
   friend class Referee;

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstring>
 #include <regex>
+#include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "pgn/pgn.h"
 #include "match_support.h"
@@ -323,6 +325,53 @@ TEST(Runner, InterruptedRunnerEndsItsEngines) {
   ASSERT_EQ(games.size(), 1u);
   EXPECT_EQ(games[0].result, "*");
   finish_child(runner, 0);
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_file(entry.path() / "stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) continue;
+    std::istringstream rest(stat.substr(paren + 2));
+    char state;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == pid) out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+TEST(Runner, NothingPlaysOnAfterTheRunnerIsKilled) {
+  // Both games of the pair run, each held up by the engines on move, which
+  // never answer (some of them deaf to SIGTERM).
+  FakeMatch m({"wait go\nhang\n", "wait go\nhang-hard\n", "wait go\nhang\n", "wait go\nhang-hard\n"});
+  Child runner;
+  std::string error;
+  ASSERT_TRUE(spawn_child(m.argv({"--games", "2", "--concurrency", "2", "--tc", "1"}), m.tmp.path(),
+                          m.tmp / "stderr.txt", runner, error))
+      << error;
+  const int64_t give_up = now_ms() + 60000;
+  auto playing = [&](int slot) {
+    for (int e = 1; e <= 4; ++e)
+      if (!m.received(e, "go", slot).empty()) return true;
+    return false;
+  };
+  while (!(playing(1) && playing(2)) && now_ms() < give_up) usleep(10000);
+  ASSERT_TRUE(playing(1) && playing(2));
+  std::vector<pid_t> left = children_of(runner.pid);
+  ASSERT_EQ(left.size(), 2u) << "two workers";
+  for (int slot = 1; slot <= 2; ++slot)
+    for (int e = 1; e <= 4; ++e) left.push_back(m.pid(e, slot));
+  kill(runner.pid, SIGKILL);
+  reap_child(runner, true);
+  const int64_t killed = now_ms();
+  auto alive = [&] { return std::count_if(left.begin(), left.end(), [](pid_t p) { return !process_gone(p); }); };
+  while (alive() > 0 && now_ms() - killed < 3000) usleep(20000);
+  EXPECT_EQ(alive(), 0);
+  for (pid_t p : left) kill(p, SIGKILL);  // nothing stays behind a failed test
 }
 
 struct BadMove {
