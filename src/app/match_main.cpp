@@ -12,15 +12,15 @@ int main(int argc, char** argv) {
   Options opt;
   std::string error;
   if (!parse_options(argc, argv, opt, error)) {
-    std::fprintf(stderr, "bughouse-match: %s\n%s", error.c_str(), usage_text());
+    std::fprintf(stderr, "bughouse-match: %s\nTry 'bughouse-match --help' for the options.\n", error.c_str());
     return 2;
   }
   if (opt.version) {
     std::printf("bughouse-match (Quarlo) %s\n", QUARLO_VERSION);
     return 0;
   }
-  if (opt.help) {
-    std::fputs(usage_text(), stdout);
+  if (opt.help != HelpFormat::none) {
+    std::fputs(usage_text(opt.help).c_str(), stdout);
     return 0;
   }
   if (!opt.check_pgn.empty()) return check_pgn_file(opt.check_pgn);

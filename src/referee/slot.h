@@ -17,6 +17,17 @@
 
 namespace quarlo::match {
 
+// --resign movecount=N score=S [twosided]: a board is adjudicated when its
+// engines' scores agree for movecount moves in a row.
+struct ResignRule {
+  bool on = false;
+  int movecount = 3;
+  int score_cp = 600;
+  bool twosided = false;  // the winner's score must agree too
+};
+// "movecount=3 score=600 twosided", as it was given.
+std::string resign_text(const ResignRule& r);
+
 struct GameSettings {
   int64_t base_ms = 120000;
   int64_t inc_ms = 0;
@@ -29,6 +40,7 @@ struct GameSettings {
   uint64_t seed = 1;
   bool needs_setboard = false;     // the openings give positions by "setboard"
   PtellMode ptells = PtellMode::talk;
+  ResignRule resign;
 };
 
 // One game to play: its place in the match and how it starts.

@@ -25,6 +25,7 @@
 #include "tournament/results.h"
 #include "tournament/workers.h"
 #include "util/files.h"
+#include "util/text.h"
 
 namespace quarlo::match {
 
@@ -127,14 +128,14 @@ int run_match(const Options& opt_in, GameWatcher* html) {
 
   const long long planned = match.schedule().planned();
   const int workers = static_cast<int>(std::min<long long>(opt.concurrency, std::max<long long>(1, 2 * planned)));
-  say("bughouse-match: " + std::to_string(opt.games) + " games (" + std::to_string(opt.games / 2) + " pairs" +
+  say("bughouse-match: " + util::count_text(opt.games, "game") + " (" + util::count_text(opt.games / 2, "pair") +
       (opt.games_rounded ? ", rounded up to whole pairs" : "") + ")" +
       (opt.tournament ? " per pairing, " + std::string(opt.kind == TournamentKind::gauntlet ? "gauntlet" : "round robin") +
                             " of " + std::to_string(opt.teams.size()) + " teams in " +
                             std::to_string(match.teams().count()) + " pairings,"
                       : std::string()) +
       " at " +
-      level_command(opt.settings.base_ms, opt.settings.inc_ms).substr(6) + " (level), seed " +
+      time_control_text(opt.settings.base_ms, opt.settings.inc_ms) + ", seed " +
       std::to_string(opt.settings.seed) + ", concurrency " + std::to_string(workers));
   if (opt.shard.on)
     say("Shard " + std::to_string(opt.shard.index) + "/" + std::to_string(opt.shard.count) + ": " +
@@ -180,8 +181,9 @@ int check_pgn_file(const std::string& path) {
     else if (!e.empty()) errors.push_back("game " + std::to_string(g + 1) + ", " + place_text(at) + ": " + e);
   }
   for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", path.c_str(), e.c_str());
-  say(path + ": " + std::to_string(games.size()) + " games, " + std::to_string(moves) + " moves, " +
-      (errors.empty() ? std::string("all legal") : std::to_string(errors.size()) + " errors"));
+  say(path + ": " + util::count_text(static_cast<long long>(games.size()), "game") + ", " +
+      util::count_text(moves, "move") + ", " +
+      (errors.empty() ? std::string("all legal") : util::count_text(static_cast<long long>(errors.size()), "error")));
   return errors.empty() ? 0 : 1;
 }
 

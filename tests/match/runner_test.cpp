@@ -40,6 +40,8 @@ TEST(Runner, ScriptedGameTellsEveryEngineItsHoldings) {
   }, true);
   RunResult r = m.run(v({"--games", "1", "--tc", "1"}));
   ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.rfind("bughouse-match: 2 games (1 pair, rounded up to whole pairs) at 1+0, seed ", 0), 0u)
+      << r.output;
   EXPECT_NE(r.output.find("Game 1.1 (A: 1-3, B: 4-2): 1-0, team 1 (WhiteA+BlackB) wins: WhiteB resigns"),
             std::string::npos)
       << r.output;
@@ -395,6 +397,10 @@ TEST(Runner, BadMovesLoseTheGame) {
     EXPECT_EQ(r.status, 0) << c.name << r.output;
     EXPECT_NE(r.output.find(c.expect), std::string::npos) << c.name << "\n" << r.output;
   }
+  // A refused command line is one line and where to look, not the usage.
+  TempDir tmp;
+  const RunResult r = run_program({MATCH_BINARY, "--games", "2", "--fast"}, tmp.path());
+  EXPECT_EQ(r.output, "bughouse-match: unknown option --fast\nTry 'bughouse-match --help' for the options.\n");
 }
 
 // Fool's mate: by default the side in check with no legal move is mated;
@@ -640,7 +646,7 @@ TEST(Runner, CheckPgnReportsResultsThatContradictTheBoards) {
                                   scholar + c.token + "\n\n" + good);
     RunResult r = run_program({MATCH_BINARY, "--check-pgn", tmp / "g.pgn"}, tmp.path());
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("3 games, 15 moves, 1 errors"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("3 games, 15 moves, 1 error\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
   }
 }
@@ -706,6 +712,13 @@ TEST(Runner, RefusesWhatItCannotRun) {
       {"other variants", {}, "feature variants=\"normal,suicide\" done=1\n", 1, "does not play bughouse"},
       {"ends at start", {}, "exit 3\n", 1, "ended during start-up (exited with status 3)"},
       {"unreadable pgn", {"--check-pgn", "/nonexistent/x.pgn"}, "", 1, "cannot read"},
+      // Limits that cannot both hold, named with whose they are.
+      {"tc and st", {"--engine", "fake", "tc=1", "st=5"}, "", 2, "engine 1 (fake): tc=1+0 and st=5 cannot both hold"},
+      {"depth and st", {"--engine", "x", "--engine", "fake", "st=5", "depth=3"}, "", 2,
+       "engine 2 (fake): depth=3 and st=5 cannot both hold"},
+      {"from --each", {"--each", "st=5", "tc=0:30+1"}, "", 2, "--each: tc=0:30+1 and st=5 cannot both hold"},
+      {"in a team", {"--team", "a", "x", "y", "st=2", "tc=2", "--team", "b", "x", "y"}, "", 2,
+       "team a, engine 2 (y): tc=2+0 and st=2 cannot both hold"},
   };
   for (const BadStart& c : cases) {
     TempDir tmp;
@@ -723,6 +736,10 @@ TEST(Runner, RefusesWhatItCannotRun) {
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.output;
     EXPECT_NE(r.output.find(c.expect), std::string::npos) << c.name << "\n" << r.output;
   }
+  // A refused command line is one line and where to look, not the usage.
+  TempDir tmp;
+  const RunResult r = run_program({MATCH_BINARY, "--games", "2", "--fast"}, tmp.path());
+  EXPECT_EQ(r.output, "bughouse-match: unknown option --fast\nTry 'bughouse-match --help' for the options.\n");
 }
 
 }  // namespace
