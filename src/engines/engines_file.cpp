@@ -109,10 +109,8 @@ bool read_entry(const JsonValue& v, EngineSpec& spec, std::string& error) {
 
 bool read_engines_file(const std::string& path, EnginesFile& out, std::string& error) {
   std::string text;
-  if (!util::read_whole_file(path, text)) {
-    struct stat st;
-    const bool dir = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    error = "--engines " + path + ": cannot read it (" + (dir ? std::string("a directory") : std::strerror(errno)) + ")";
+  if (!util::read_file(path, text, error)) {
+    error = "--engines: " + error;
     return false;
   }
   JsonValue root;

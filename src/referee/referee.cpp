@@ -321,7 +321,10 @@ void Referee::run() {
       lose(seat, Ending::crash, std::string(SEAT_NAME[seat]) + " crashed (" + how + ")");
     }
   }
-  for (int b = 0; b < 2; ++b) rec_.plies[b] = bh_.plies(b);
+  for (int b = 0; b < 2; ++b) {
+    rec_.plies[b] = bh_.plies(b);
+    rec_.final_fen[b] = bh_.fen(b);
+  }
   wrap_up();
   rec_.duration_ms = now_ms() - wall_start;
   rec_.runner_cpu_us = cpu_us() - cpu_start;

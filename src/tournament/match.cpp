@@ -54,6 +54,14 @@ int run_match(const Options& opt_in, GameWatcher* html) {
     if (e.argv[0].find('/') != std::string::npos && access(e.argv[0].c_str(), X_OK) != 0)
       return fail("cannot run " + e.argv[0] + ": " + std::strerror(errno));
   }
+  // Every file the match writes, before any game: the PGN is cut back on a
+  // resume and the report replaced as a whole, so both must be plain files.
+  const struct {
+    const std::string& path;
+    bool regular_only;
+  } outputs[] = {{opt.pgn, true}, {opt.html, true}, {opt.results, false}, {opt.epdout, false}, {opt.log, false}};
+  for (const auto& o : outputs)
+    if (!o.path.empty() && !util::check_output_file(o.path, error, o.regular_only)) return fail(error);
   const std::string state_path = state_path_for(opt.pgn);
   if (!opt.resume) {
     // A second run of the same command must not append a new match to the
@@ -105,6 +113,11 @@ int run_match(const Options& opt_in, GameWatcher* html) {
     std::fclose(pgn);
     return fail(error);
   }
+  EpdFile epd;
+  if (!opt.epdout.empty() && !epd.open(opt.epdout, error)) {
+    std::fclose(pgn);
+    return fail(error);
+  }
   MatchRun match(opt, openings, plan, pgn);
   match.set_pgn_length(std::ftell(pgn));
   if (opt.resume && !match.restore(saved)) {
@@ -116,6 +129,7 @@ int run_match(const Options& opt_in, GameWatcher* html) {
     return fail(error);
   }
   if (results.on()) match.set_results(&results);
+  if (epd.on()) match.set_epd(&epd);
   if (html) {
     match.set_report(html);
     match.report_standings();
@@ -154,9 +168,12 @@ int run_match(const Options& opt_in, GameWatcher* html) {
         (match.decision().empty() ? std::string() : ", the test had accepted " + match.decision()));
 
   const int64_t start = now_ms();
-  const int status = workers <= 1 ? run_in_process(opt, match, log) : run_workers(opt, match, workers, log);
+  int status = workers <= 1 ? run_in_process(opt, match, log) : run_workers(opt, match, workers, log);
   std::fclose(pgn);
-  if (html && !html->finish(error)) std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
+  if (html && !html->finish(error)) {
+    std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
+    if (status == 0) status = 1;
+  }
   print_summary(opt, match.teams(), match.tallies(), match.counts(), match.planned(), (now_ms() - start) / 60000.0,
                 match.relay_us());
   return status;
@@ -164,9 +181,9 @@ int run_match(const Options& opt_in, GameWatcher* html) {
 
 int check_pgn_file(const std::string& path) {
   position_code_init();
-  std::string text;
-  if (!util::read_whole_file(path, text)) {
-    std::fprintf(stderr, "bughouse-match: cannot read %s\n", path.c_str());
+  std::string text, error;
+  if (!util::read_file(path, text, error)) {
+    std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
     return 1;
   }
   std::vector<std::string> errors;

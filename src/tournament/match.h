@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engines/engine_settings.h"
+#include "pgn/pgn.h"
 #include "referee/slot.h"
 #include "tournament/game_watcher.h"
 #include "tournament/schedule.h"
@@ -45,7 +46,7 @@ struct Options {
   std::string log;
   std::string check_pgn;  // only read this file back and check it
   std::string event = "Bughouse match";
-  std::string site;                 // the Site tag; empty: this machine's name
+  std::string site = DEFAULT_SITE;  // the Site tag
   std::string epdout;               // --epdout FILE: both boards' final positions, a line per game
   std::string engines_file;         // --engines FILE: the engines conf=NAME names
   std::string html;                 // the match report, rewritten after every game

@@ -416,7 +416,7 @@ const Switch SWITCHES[] = {
        if (v) o.event = v;
        return v != nullptr;
      }},
-    {"--site", nullptr, "TEXT", "Site tag of the PGN (default: this machine's name)",
+    {"--site", nullptr, "TEXT", "Site tag of the PGN (default bughouse-match)",
      [](Parser& p, Options& o) {
        const char* v = p.word();
        if (v) o.site = v;
