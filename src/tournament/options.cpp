@@ -658,8 +658,8 @@ std::string usage_text(HelpFormat format) {
         out += "- `" + head + "`" + (s.alias ? std::string(" (`") + s.alias + "`)" : "") + ": " + s.help + "\n";
         break;
       case HelpFormat::man:
-        out += ".TP\n.B " + roff(s.name) + (*s.args ? " \"\" \"\\fI " + roff(s.args) + "\\fR\"" : "") + "\n" +
-               roff(s.help) + "\n";
+        out += ".TP\n\\fB" + roff(s.name) + "\\fR" + (*s.args ? " \\fI" + roff(s.args) + "\\fR" : "") +
+               (s.alias ? std::string(", \\fB") + roff(s.alias) + "\\fR" : "") + "\n" + roff(s.help) + "\n";
         break;
       case HelpFormat::none:
         break;
