@@ -347,33 +347,37 @@ std::vector<pid_t> children_of(pid_t pid) {
 }
 
 TEST(Runner, NothingPlaysOnAfterTheRunnerIsKilled) {
-  // Both games of the pair run, each held up by the engines on move, which
-  // never answer (some of them deaf to SIGTERM).
-  FakeMatch m({"wait go\nhang\n", "wait go\nhang-hard\n", "wait go\nhang\n", "wait go\nhang-hard\n"});
-  Child runner;
-  std::string error;
-  ASSERT_TRUE(spawn_child(m.argv({"--games", "2", "--concurrency", "2", "--tc", "1"}), m.tmp.path(),
-                          m.tmp / "stderr.txt", runner, error))
-      << error;
-  const int64_t give_up = now_ms() + 60000;
-  auto playing = [&](int slot) {
-    for (int e = 1; e <= 4; ++e)
-      if (!m.received(e, "go", slot).empty()) return true;
-    return false;
-  };
-  while (!(playing(1) && playing(2)) && now_ms() < give_up) usleep(10000);
-  ASSERT_TRUE(playing(1) && playing(2));
-  std::vector<pid_t> left = children_of(runner.pid);
-  ASSERT_EQ(left.size(), 2u) << "two workers";
-  for (int slot = 1; slot <= 2; ++slot)
-    for (int e = 1; e <= 4; ++e) left.push_back(m.pid(e, slot));
-  kill(runner.pid, SIGKILL);
-  reap_child(runner, true);
-  const int64_t killed = now_ms();
-  auto alive = [&] { return std::count_if(left.begin(), left.end(), [](pid_t p) { return !process_gone(p); }); };
-  while (alive() > 0 && now_ms() - killed < 3000) usleep(20000);
-  EXPECT_EQ(alive(), 0);
-  for (pid_t p : left) kill(p, SIGKILL);  // nothing stays behind a failed test
+  for (const int concurrency : {1, 2}) {
+    // Every game of the pair that runs is held up by the engines on move,
+    // which never answer (some of them deaf to SIGTERM).
+    FakeMatch m({"wait go\nhang\n", "wait go\nhang-hard\n", "wait go\nhang\n", "wait go\nhang-hard\n"});
+    Child runner;
+    std::string error;
+    ASSERT_TRUE(spawn_child(m.argv({"--games", "2", "--concurrency", std::to_string(concurrency), "--tc", "1"}),
+                            m.tmp.path(), m.tmp / "stderr.txt", runner, error))
+        << error;
+    auto playing = [&](int slot) {
+      for (int e = 1; e <= 4; ++e)
+        if (!m.received(e, "go", slot).empty()) return true;
+      return false;
+    };
+    const int64_t give_up = now_ms() + 60000;
+    while (!(playing(1) && playing(concurrency)) && now_ms() < give_up) usleep(10000);
+    ASSERT_TRUE(playing(1) && playing(concurrency)) << concurrency;
+    // The workers, or in a single slot the engines themselves.
+    std::vector<pid_t> left = children_of(runner.pid);
+    ASSERT_EQ(left.size(), concurrency == 1 ? 4u : 2u) << concurrency;
+    for (int slot = 1; slot <= concurrency; ++slot)
+      for (int e = 1; e <= 4; ++e) left.push_back(m.pid(e, slot));
+    kill(runner.pid, SIGKILL);
+    reap_child(runner, true);
+    const int64_t killed = now_ms();
+    auto alive = [&] { return std::count_if(left.begin(), left.end(), [](pid_t p) { return !process_gone(p); }); };
+    while (alive() > 0 && now_ms() - killed < 3000) usleep(20000);
+    EXPECT_EQ(alive(), 0) << concurrency;
+    for (pid_t p : left)
+      if (!process_gone(p)) kill(p, SIGKILL);  // nothing stays behind a failed test
+  }
 }
 
 struct BadMove {
