@@ -139,8 +139,10 @@ bool Slot::play(const GameJob& job, GameRecord& record, std::string& error) {
 void Slot::shutdown() { shutdown(QUIT_GRACE_MS); }
 
 void Slot::shutdown(int64_t grace_ms) {
+  std::vector<Finishing> ending;
   for (Engine& e : engines_)
-    if (e.running) e.stop(grace_ms);
+    if (e.running) ending.push_back(e.start_stop());
+  finish_children(ending, grace_ms);
 }
 
 }  // namespace quarlo::match
