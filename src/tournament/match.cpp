@@ -153,7 +153,7 @@ int run_match(const Options& opt_in, GameWatcher* html) {
       std::to_string(opt.settings.seed) + ", concurrency " + std::to_string(workers));
   if (opt.shard.on)
     say("Shard " + std::to_string(opt.shard.index) + "/" + std::to_string(opt.shard.count) + ": " +
-        std::to_string(planned) + " pairs (numbers " + std::to_string(opt.shard.index) + ", " +
+        util::count_text(planned, "pair") + " (numbers " + std::to_string(opt.shard.index) + ", " +
         std::to_string(opt.shard.index + opt.shard.count) + ", ...)");
   if (!opt.openings.empty())
     say("Openings: " + opt.openings + ", " + std::to_string(openings.openings.size()) +
@@ -163,7 +163,7 @@ int run_match(const Options& opt_in, GameWatcher* html) {
     say("Engine " + std::to_string(i + 1) + (opt.tournament ? " (" + opt.teams[i / 2].name + ")" : std::string()) +
         ": " + engines[i].text());
   if (opt.resume)
-    say("Resuming: " + std::to_string(match.schedule().completed()) + " pairs counted, " +
+    say("Resuming: " + util::count_text(match.schedule().completed(), "pair") + " counted, " +
         std::to_string(match.schedule().halves().size()) + " half played" +
         (match.decision().empty() ? std::string() : ", the test had accepted " + match.decision()));
 
