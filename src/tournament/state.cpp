@@ -14,12 +14,10 @@
 namespace quarlo::match {
 
 namespace {
-constexpr size_t ENDINGS_BEFORE_ADJUDICATION = 10;
-}  // namespace
-
-namespace {
 
 constexpr const char* HEADER = "bughouse-match state 1";
+// The counts of each ending in a state written before adjudication was one.
+constexpr size_t ENDINGS_BEFORE_ADJUDICATION = 10;
 
 bool num(const std::string& t, long long& v) { return util::read_integer(t, LLONG_MIN, LLONG_MAX, v); }
 

@@ -6,6 +6,7 @@
 
 #include "match_support.h"
 #include "pgn/openings.h"
+#include "util/json.h"
 
 using namespace quarlo::match;
 using namespace quarlo::match::testing;
@@ -133,6 +134,45 @@ TEST(Switches, EnginesFileNamesEnginesWithTheirSettings) {
     EXPECT_EQ(r.status, 2) << b.name << "\n" << r.output;
     EXPECT_NE(r.output.find(says), std::string::npos) << b.name << "\n" << r.output;
   }
+}
+
+// The engines file's reader: texts with every escape, and faults named by
+// their line.
+TEST(Switches, JsonReaderTakesEscapesAndNamesTheLineOfAFault) {
+  quarlo::util::JsonValue doc;
+  std::string error;
+  ASSERT_TRUE(quarlo::util::read_json("{\"a\": [1, -2.5e1, true, null],\n \"b\": \"q\\\"\\\\\\/\\n\\u00e9\\ud83d\\ude00\"}", doc, error))
+      << error;
+  ASSERT_EQ(doc.fields.size(), 2u);
+  const quarlo::util::JsonValue& a = *doc.field("a");
+  ASSERT_EQ(a.items.size(), 4u);
+  EXPECT_EQ(a.items[1].number, -25);
+  EXPECT_EQ(a.items[1].text, "-2.5e1");
+  EXPECT_TRUE(a.items[2].boolean);
+  EXPECT_EQ(a.items[3].type, quarlo::util::JsonValue::Type::null);
+  EXPECT_EQ(doc.field("b")->text, "q\"\\/\n\xc3\xa9\xf0\x9f\x98\x80");
+  EXPECT_EQ(doc.field("b")->line, 2);
+  const struct {
+    const char* text;
+    const char* says;
+  } bad[] = {
+      {"[1,\n2,\n]", "line 3: unexpected ']'"},
+      {"{\"a\" 1}", "line 1: ':' is expected after \"a\""},
+      {"\"open", "a text without its closing quote"},
+      {"\"a\nb\"", "a line break or control character inside a text"},
+      {"\"\\x\"", "an unknown escape \\x"},
+      {"\"\\u12zz\"", "a bad \\u escape"},
+      {"\"\\u12", "a short \\u escape"},
+      {"[1] 2", "text after the value"},
+      {"1.2.3", "a bad number 1.2.3"},
+      {"", "a value is missing"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(quarlo::util::read_json(b.text, doc, error)) << b.text;
+    EXPECT_NE(error.find(b.says), std::string::npos) << b.text << ": " << error;
+  }
+  EXPECT_FALSE(quarlo::util::read_json(std::string(100, '[') + std::string(100, ']'), doc, error));
+  EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
 }
 
 // A capture on board A puts a pawn into a hand on board B; the file reads
