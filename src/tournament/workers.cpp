@@ -57,6 +57,10 @@ LogFn log_fn(LogFile& log, int slot_index) {
       break;
     }
     if (!util::write_all(report_fd, serialize_record(rec))) break;
+    if (!log.check(error)) {
+      ok = false;
+      break;
+    }
   }
   if (!ok) {
     std::string msg = "fatal\t";
@@ -85,7 +89,7 @@ int run_in_process(const Options& opt, MatchRun& match, LogFile& log) {
       status = 1;
       break;
     }
-    if (!match.game_done(rec, error)) {  // an interrupted game too, recorded as aborted
+    if (!match.game_done(rec, error) || !log.check(error)) {  // an interrupted game too, recorded as aborted
       status = 1;
       break;
     }

@@ -21,6 +21,7 @@ struct FileCase {
   std::vector<std::string> args;  // after the match's own; {DIR} is a directory, {TMP} the test's directory
   int status;
   const char* expect;
+  bool one_game = true;  // nothing after the fault (two workers may both be playing when it comes)
 };
 
 std::string filled(std::string s, const TempDir& tmp) {
@@ -52,6 +53,9 @@ TEST(Files, EveryFileThatCannotBeReadOrWrittenIsNamed) {
       // Known only at the first write: the match stops there.
       {"results on a full disk", {"--results", "/dev/full"}, 1, "cannot write /dev/full: No space left on device"},
       {"positions on a full disk", {"--epdout", "/dev/full"}, 1, "cannot write /dev/full: No space left on device"},
+      {"log on a full disk", {"--log", "/dev/full"}, 1, "cannot write /dev/full: No space left on device"},
+      {"log on a full disk, two workers", {"--log", "/dev/full", "--concurrency", "2"}, 1,
+       "cannot write /dev/full: No space left on device", false},
   };
   for (const FileCase& c : cases) {
     FakeMatch m({RESIGN, RESIGN, RESIGN, RESIGN});
@@ -61,7 +65,9 @@ TEST(Files, EveryFileThatCannotBeReadOrWrittenIsNamed) {
     const RunResult r = m.run(args);
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.output;
     EXPECT_NE(r.output.find(filled(c.expect, m.tmp)), std::string::npos) << c.name << "\n" << r.output;
-    EXPECT_EQ(r.output.find("Game 1.2"), std::string::npos) << c.name << ": no game after the fault\n" << r.output;
+    if (c.one_game) {
+      EXPECT_EQ(r.output.find("Game 1.2"), std::string::npos) << c.name << ": no game after the fault\n" << r.output;
+    }
   }
   for (const char* mode : {"trim", "one-board", "variety", "opening-book"}) {
     TempDir tmp;
