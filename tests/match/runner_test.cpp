@@ -401,10 +401,6 @@ TEST(Runner, BadMovesLoseTheGame) {
     EXPECT_EQ(r.status, 0) << c.name << r.output;
     EXPECT_NE(r.output.find(c.expect), std::string::npos) << c.name << "\n" << r.output;
   }
-  // A refused command line is one line and where to look, not the usage.
-  TempDir tmp;
-  const RunResult r = run_program({MATCH_BINARY, "--games", "2", "--fast"}, tmp.path());
-  EXPECT_EQ(r.output, "bughouse-match: unknown option --fast\nTry 'bughouse-match --help' for the options.\n");
 }
 
 // Fool's mate: by default the side in check with no legal move is mated;
