@@ -6,7 +6,9 @@
 //   book-lines --help | --version
 // Output goes to standard output; a fault in the games is reported on
 // standard error and makes the exit status 1.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -50,9 +52,9 @@ int usage(const char* complaint = nullptr, const char* what = nullptr) {
 }
 
 bool read_pgn_file(const std::string& path, std::vector<PgnGame>& games, std::vector<std::string>& errors) {
-  std::string text;
-  if (!quarlo::util::read_whole_file(path, text)) {
-    std::fprintf(stderr, "book-lines: cannot read %s\n", path.c_str());
+  std::string text, error;
+  if (!quarlo::util::read_file(path, text, error)) {
+    std::fprintf(stderr, "book-lines: %s\n", error.c_str());
     return false;
   }
   std::vector<std::string> read_errors;
@@ -112,7 +114,10 @@ int main(int argc, char** argv) {
     const std::vector<BoardLine> lines = board_lines(games, errors);
     out = mode == "one-board" ? one_board_pgn(lines) : opening_book(lines);
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "book-lines: cannot write the standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
   for (const std::string& e : errors) std::fprintf(stderr, "book-lines: %s\n", e.c_str());
   return errors.empty() ? 0 : 1;
 }

@@ -261,12 +261,16 @@ void Engine::take_features(const std::string& rest) {
 
 void Engine::stop(int64_t grace_ms) {
   if (!running) return;
+  finish_children({start_stop()}, grace_ms);
+}
+
+Finishing Engine::start_stop() {
   if (child.to_child >= 0 && !closed) {
     send("quit");
     flush();
   }
-  finish_child(child, grace_ms, features.sigterm);
   running = false;
+  return {&child, features.sigterm};
 }
 
 void Engine::kill_now() {

@@ -72,6 +72,9 @@ class Engine {
   void take_features(const std::string& rest);
   // Ends the process: "quit", a grace period, then signals.
   void stop(int64_t grace_ms);
+  // The first step of stop, for ending several engines together: "quit",
+  // and the process as finish_children takes it (running is cleared).
+  Finishing start_stop();
   // Kills at once (an engine that stopped answering).
   void kill_now();
   // Too much input queued that it does not read.

@@ -39,11 +39,8 @@ std::string EngineSpec::text() const {
   if (!name.empty()) s += " " + quoted_word("name=" + name);
   for (const auto& [key, value] : options) s += " " + quoted_word("option." + key + "=" + value);
   for (const std::string& f : files) s += " " + quoted_word("file=" + f);
-  if (tc) {
-    const int64_t b = tc->base_ms / 1000;
-    s += " tc=" + std::to_string(b / 60) + (b % 60 ? ":" + std::string(b % 60 < 10 ? "0" : "") + std::to_string(b % 60) : "") +
-         "+" + std::to_string(tc->inc_ms / 1000);
-  }
+  if (!dir.empty()) s += " " + quoted_word("dir=" + dir);
+  if (tc) s += " tc=" + time_control_text(tc->base_ms, tc->inc_ms);
   if (st) s += " st=" + std::to_string(*st);
   if (depth) s += " depth=" + std::to_string(*depth);
   if (nps) s += " nps=" + std::to_string(*nps);
@@ -75,6 +72,28 @@ bool read_time_control(const std::string& text, int64_t& base_ms, int64_t& inc_m
   return base_ms > 0;
 }
 
+std::string time_control_text(int64_t base_ms, int64_t inc_ms) {
+  const int64_t b = base_ms / 1000;
+  return std::to_string(b / 60) + (b % 60 ? ":" + std::string(b % 60 < 10 ? "0" : "") + std::to_string(b % 60) : "") +
+         "+" + std::to_string(inc_ms / 1000);
+}
+
+bool check_setting_pairs(const EngineSpec& spec, std::string& error) {
+  // A fixed time per move is sent in place of the clock, and a depth limit
+  // would cut it short: the engine could not be held to both.
+  if (spec.st && spec.tc) {
+    error = "tc=" + time_control_text(spec.tc->base_ms, spec.tc->inc_ms) + " and st=" + std::to_string(*spec.st) +
+            " cannot both hold: st= is a fixed time per move in place of a clock";
+    return false;
+  }
+  if (spec.st && spec.depth) {
+    error = "depth=" + std::to_string(*spec.depth) + " and st=" + std::to_string(*spec.st) +
+            " cannot both hold: give a fixed time per move or a depth";
+    return false;
+  }
+  return true;
+}
+
 void apply_each(EngineSpec& spec, const EngineSpec& each) {
   if (spec.name.empty()) spec.name = each.name;
   for (const auto& [key, value] : each.options) {
@@ -88,9 +107,11 @@ void apply_each(EngineSpec& spec, const EngineSpec& each) {
     for (const std::string& g : spec.files) own = own || base(g) == base(f);
     if (!own) spec.files.push_back(f);
   }
-  if (!spec.tc) spec.tc = each.tc;
-  if (!spec.st) spec.st = each.st;
-  if (!spec.depth) spec.depth = each.depth;
+  if (spec.dir.empty()) spec.dir = each.dir;
+  // A limit of its own displaces one of --each that it cannot go with.
+  if (!spec.tc && !spec.st) spec.tc = each.tc;
+  if (!spec.st && !spec.tc && !spec.depth) spec.st = each.st;
+  if (!spec.depth && !spec.st) spec.depth = each.depth;
   if (!spec.nps) spec.nps = each.nps;
   if (!spec.timemargin_ms) spec.timemargin_ms = each.timemargin_ms;
   if (!spec.restart) spec.restart = each.restart;
@@ -158,6 +179,21 @@ bool add_engine_setting(const std::string& word, EngineSpec& spec, std::string& 
     spec.files.push_back(absolute_path(path));
     return true;
   }
+  if (word.rfind("dir=", 0) == 0) {
+    const std::string path = word.substr(4);
+    struct stat st;
+    std::string why;
+    if (path.empty()) why = "no path given";
+    else if (stat(path.c_str(), &st) != 0) why = std::strerror(errno);
+    else if (!S_ISDIR(st.st_mode)) why = "not a directory";
+    else if (access(path.c_str(), W_OK | X_OK) != 0) why = std::strerror(errno);
+    if (!why.empty()) {
+      error = "engine setting " + word + ": cannot work in " + path + " (" + why + ")";
+      return false;
+    }
+    spec.dir = absolute_path(path);
+    return true;
+  }
   const std::string key = eq == std::string::npos ? word : word.substr(0, eq);
   const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
   long long n = 0;
@@ -204,8 +240,8 @@ bool add_engine_setting(const std::string& word, EngineSpec& spec, std::string& 
     return true;
   }
   error = "unknown engine setting " + word +
-          " (name=TEXT, option.NAME=VALUE, file=PATH, tc=BASE[+INC], st=SECONDS, depth=N, nps=N, timemargin=MS or "
-          "restart=on)";
+          " (name=TEXT, option.NAME=VALUE, file=PATH, dir=DIR, tc=BASE[+INC], st=SECONDS, depth=N, nps=N, "
+          "timemargin=MS or restart=on)";
   return false;
 }
 

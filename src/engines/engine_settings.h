@@ -17,6 +17,8 @@ struct EngineSpec {
   std::string name;               // name=: the name in the PGN and the tables ("" = its own)
   std::vector<std::pair<std::string, std::string>> options;  // option.NAME=VALUE, in order
   std::vector<std::string> files;  // file=PATH, absolute
+  std::string dir;                 // dir=DIR, absolute: its working directory ("" = one of the runner's)
+  std::string conf;                // conf=NAME in place of the command: the engines file's engine
   // Limits of its own; unset ones follow --each, then the match.
   struct Control {
     int64_t base_ms = 0, inc_ms = 0;
@@ -36,8 +38,16 @@ struct EngineSpec {
 // "2" (minutes), "2+12", "0:30+0", "1:30+2": base in minutes or M:SS,
 // increment in seconds.
 bool read_time_control(const std::string& text, int64_t& base_ms, int64_t& inc_ms);
+// The control in the form read_time_control reads: "2+0", "0:05+0".
+std::string time_control_text(int64_t base_ms, int64_t inc_ms);
 
-// The settings of --each that the engine does not set itself.
+// Settings of one engine that cannot both hold (tc= and st=, depth= and
+// st=): false with a message naming them.
+bool check_setting_pairs(const EngineSpec& spec, std::string& error);
+
+// The settings of --each that the engine does not set itself (nor
+// displaces: its own st= leaves out a tc= and depth= of --each, its own tc=
+// or depth= an st=).
 void apply_each(EngineSpec& spec, const EngineSpec& each);
 
 // Reads one key=value setting word into spec. False with a message naming

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,7 @@ bool spawn_child(const std::vector<std::string>& argv, const std::string& dir, c
   args.push_back(nullptr);
   const char* dir_c = dir.c_str();
   const char* err_c = err_path.c_str();
+  const pid_t parent = getpid();
 
   const pid_t pid = fork();
   if (pid < 0) {
@@ -82,6 +84,10 @@ bool spawn_child(const std::vector<std::string>& argv, const std::string& dir, c
     return false;
   }
   if (pid == 0) {
+    // A child must not outlive the process that talks to it: were that one
+    // killed, nobody would end it (and it may already have gone).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     setpgid(0, 0);
     // Dispositions the runner changed must not reach the engine.
     signal(SIGPIPE, SIG_DFL);
@@ -160,19 +166,38 @@ void signal_child(const Child& child, int sig) {
   if (kill(-child.pid, sig) != 0) kill(child.pid, sig);
 }
 
-void finish_child(Child& child, int64_t grace_ms, bool use_term) {
-  close_fd(child.to_child);  // end of input: an xboard engine leaves
-  close_fd(child.from_child);
-  if (child.pid <= 0) return;
-  if (!reap_child_within(child, grace_ms)) {
-    if (use_term) signal_child(child, SIGTERM);
-    if (!reap_child_within(child, 1000)) {
-      signal_child(child, SIGKILL);
-      reap_child(child, true);
-    }
+void finish_child(Child& child, int64_t grace_ms, bool use_term) { finish_children({{&child, use_term}}, grace_ms); }
+
+void finish_children(const std::vector<Finishing>& children, int64_t grace_ms) {
+  constexpr int64_t TERM_GRACE_MS = 1000;
+  for (const Finishing& f : children) {
+    close_fd(f.child->to_child);  // end of input: an xboard engine leaves
+    close_fd(f.child->from_child);
   }
-  // Helpers the engine started in its group go with it.
-  if (kill(-child.pid, 0) == 0) kill(-child.pid, SIGKILL);
+  // Every child that has not left by then, reaped where it has.
+  auto wait_all = [&](int64_t ms) {
+    const int64_t end = now_ms() + ms;
+    for (;;) {
+      bool left = true;
+      for (const Finishing& f : children) left = reap_child(*f.child, false) && left;
+      if (left || now_ms() >= end) return;
+      sleep_ms(2);
+    }
+  };
+  wait_all(grace_ms);
+  for (const Finishing& f : children)
+    if (f.use_term && !f.child->reaped) signal_child(*f.child, SIGTERM);
+  wait_all(TERM_GRACE_MS);
+  for (const Finishing& f : children) {
+    Child& c = *f.child;
+    if (c.pid <= 0) continue;
+    if (!c.reaped) {
+      signal_child(c, SIGKILL);
+      reap_child(c, true);
+    }
+    // Helpers the engine started in its group go with it.
+    if (kill(-c.pid, 0) == 0) kill(-c.pid, SIGKILL);
+  }
 }
 
 std::string describe_status(int status) {

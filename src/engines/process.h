@@ -24,7 +24,8 @@ struct Child {
 
 // Starts argv[0] (looked up in PATH when it has no "/") with the arguments
 // in dir; its standard error is appended to err_path. On failure returns
-// false with a message; no process is left behind.
+// false with a message; no process is left behind. The child is killed
+// when the calling process dies.
 bool spawn_child(const std::vector<std::string>& argv, const std::string& dir, const std::string& err_path,
                  Child& child, std::string& error);
 
@@ -38,6 +39,13 @@ void signal_child(const Child& child, int sig);
 // own, then it gets SIGTERM (when use_term is set) and SIGKILL a second
 // later.
 void finish_child(Child& child, int64_t grace_ms, bool use_term = true);
+// The same for several children at once: one grace period for all, so that
+// ending four engines takes no longer than ending the slowest.
+struct Finishing {
+  Child* child;
+  bool use_term;
+};
+void finish_children(const std::vector<Finishing>& children, int64_t grace_ms);
 // "exited with status 3", "killed by signal 11 (Segmentation fault)".
 std::string describe_status(int status);
 

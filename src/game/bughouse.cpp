@@ -155,6 +155,53 @@ std::string Bughouse::hands_text(int b) const {
   return s;
 }
 
+std::string Bughouse::fen(int b) const {
+  static constexpr char FEN_LETTER[14] = {'?', 'P', 'p', 'N', 'n', 'K', 'k', 'R', 'r', 'Q', 'q', 'B', 'b', '.'};
+  load(b);
+  std::string out;
+  for (int r = 8; r >= 1; --r) {
+    int gap = 0;
+    for (int f = 1; f <= 8; ++f) {
+      const int s = sq(f - 1, r - 1);
+      if (!is_piece(pos.board[s])) {
+        ++gap;
+        continue;
+      }
+      if (gap) out += static_cast<char>('0' + gap);
+      gap = 0;
+      out += FEN_LETTER[pos.board[s]];
+      if (pos.is_promoted[pos.piece_index[s]]) out += '~';
+    }
+    if (gap) out += static_cast<char>('0' + gap);
+    if (r > 1) out += '/';
+  }
+  out += '[';
+  for (int side = 0; side < 2; ++side)
+    for (int k = 0; k < 5; ++k) {
+      const int32_t code = HAND_ORDER[k] + side;
+      out.append(static_cast<size_t>(snap_[b].holding[side][code]), FEN_LETTER[code]);
+    }
+  out += pos.white_to_move ? "] w " : "] b ";
+  // A castling right lives while king and rook stand unmoved on their squares.
+  std::string castle;
+  auto can = [](int king, int rook, int32_t k, int32_t r) {
+    return pos.board[king] == k && pos.board[rook] == r && !pos.moved[king] && !pos.moved[rook];
+  };
+  if (can(30, 33, white_king, white_rook)) castle += 'K';
+  if (can(30, 26, white_king, white_rook)) castle += 'Q';
+  if (can(114, 117, black_king, black_rook)) castle += 'k';
+  if (can(114, 110, black_king, black_rook)) castle += 'q';
+  out += (castle.empty() ? "-" : castle) + " ";
+  if (pos.ep_square) {
+    out += static_cast<char>('a' + file_of[pos.ep_square] - 1);
+    out += static_cast<char>('0' + rank_of[pos.ep_square]);
+  } else {
+    out += '-';
+  }
+  out += " " + std::to_string(pos.fifty) + " " + std::to_string(move_number(b));
+  return out;
+}
+
 std::string Bughouse::holding_line(int b) const { return "holding " + hands_text(b); }
 
 bool checkmated(MateRule rule) {

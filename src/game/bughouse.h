@@ -80,6 +80,10 @@ class Bughouse {
   std::string holding_line(int b) const;
   // The hands of board b as "[..] [..]".
   std::string hands_text(int b) const;
+  // Board b as FEN with its hands in brackets after the placement and a
+  // promoted piece marked "~":
+  // "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR[Pn] b KQkq e3 0 1".
+  std::string fen(int b) const;
   // Whether the side to move on board b is mated or stalemated.
   BoardStatus status(int b, MateRule rule) const;
 

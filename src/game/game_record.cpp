@@ -18,6 +18,7 @@ const char* ending_name(Ending e) {
     case Ending::silent: return "no answer";
     case Ending::abort: return "aborted";
     case Ending::move_limit: return "move limit";
+    case Ending::adjudication: return "adjudication";
   }
   return "?";
 }

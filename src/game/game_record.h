@@ -23,9 +23,9 @@ inline int team_of(int seat) { return (seat == 0 || seat == 3) ? 1 : 2; }
 
 enum class Outcome { team1, team2, draw, aborted };
 enum class Ending {
-  checkmate, stalemate, resignation, time, illegal_move, rejected_move, crash, silent, abort, move_limit
+  checkmate, stalemate, resignation, time, illegal_move, rejected_move, crash, silent, abort, move_limit, adjudication
 };
-constexpr int ENDINGS = 10;
+constexpr int ENDINGS = 11;
 const char* ending_name(Ending e);  // "checkmate", "time", ...
 
 struct MoveRecord {
@@ -77,6 +77,7 @@ struct GameRecord {
   // else empty.
   std::array<std::string, SEATS> seat_control;
   std::array<int64_t, SEATS> final_clock_ms{};  // the clocks when the game ended
+  std::array<std::string, 2> final_fen;         // both boards when the game ended, hands in brackets
 
   // "P.G": pair P (from 1) and game G of the pair.
   std::string round_text() const { return std::to_string(pair + 1) + "." + std::to_string(game); }

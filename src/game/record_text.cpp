@@ -95,6 +95,11 @@ std::string serialize_record(const GameRecord& r) {
     s += "\t";
     escape_into(s, c);
   }
+  s += "\nfinal-fen";
+  for (const std::string& f : r.final_fen) {
+    s += "\t";
+    escape_into(s, f);
+  }
   s += "\nfinal-clocks";
   for (int64_t ms : r.final_clock_ms) s += "\t" + std::to_string(ms);
   s += "\nrelayed";
@@ -184,6 +189,8 @@ bool deserialize_record(const std::string& text, GameRecord& r) {
       r.pairing_label = f[2];
     } else if (f[0] == "controls" && f.size() == 1 + SEATS) {
       for (int k = 0; k < SEATS; ++k) r.seat_control[k] = f[1 + k];
+    } else if (f[0] == "final-fen" && f.size() == 3) {
+      r.final_fen = {f[1], f[2]};
     } else if (f[0] == "final-clocks" && f.size() == 1 + SEATS) {
       for (int k = 0; k < SEATS; ++k) {
         if (!num(f[1 + k], v[0])) return false;

@@ -325,8 +325,9 @@ bool load_openings(const std::string& path, int plies_per_board, OpeningFile& ou
   out = OpeningFile{};
   out.path = path;
   std::string text;
-  if (!util::read_whole_file(path, text)) {
-    error = "cannot read the openings file " + path;
+  if (!util::read_file(path, text, error)) {
+    // "cannot read PATH: WHY", named as what it is
+    error = "cannot read the openings file " + error.substr(std::string("cannot read ").size());
     return false;
   }
   out.hash = content_hash(text);

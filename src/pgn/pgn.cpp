@@ -55,11 +55,11 @@ std::string pgn_quoted(const std::string& s) {
   return out + "\"";
 }
 
-std::string game_pgn(const GameRecord& rec, const std::string& event) {
+std::string game_pgn(const GameRecord& rec, const std::string& event, const std::string& site) {
   std::string out;
   auto tag = [&](const char* key, const std::string& value) { out += std::string("[") + key + " " + pgn_quoted(value) + "]\n"; };
   tag("Event", event);
-  tag("Site", "bughouse-match");
+  tag("Site", site);
   tag("Date", rec.date);
   tag("Time", rec.time);
   tag("Round", rec.round_text());

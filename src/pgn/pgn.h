@@ -13,7 +13,9 @@
 
 namespace quarlo::match {
 
-std::string game_pgn(const GameRecord& rec, const std::string& event);
+// The Site tag when none is given.
+constexpr const char* DEFAULT_SITE = "bughouse-match";
+std::string game_pgn(const GameRecord& rec, const std::string& event, const std::string& site = DEFAULT_SITE);
 // A tag value in quotes, with quotes and backslashes escaped.
 std::string pgn_quoted(const std::string& s);
 

@@ -41,7 +41,7 @@ int64_t cpu_us() {
 }  // namespace
 
 void Referee::poll_engines(int64_t wait_ms) {
-  pollfd fds[2 * SEATS];
+  pollfd fds[2 * SEATS + 1];
   int owner[2 * SEATS];
   int n = 0;
   for (int seat = 0; seat < SEATS; ++seat) {
@@ -56,10 +56,13 @@ void Referee::poll_engines(int64_t wait_ms) {
       owner[n++] = seat;
     }
   }
+  const int watched = n;
+  if (slot_.hangup_fd >= 0 && slot_.stop_flag) fds[n++] = {slot_.hangup_fd, 0, 0};  // POLLERR and POLLHUP come unasked
   if (wait_ms < 0) wait_ms = 0;
   int r = poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<int64_t>(wait_ms, 1000)));
   if (r <= 0) return;
-  for (int i = 0; i < n; ++i) {
+  if (n > watched && fds[watched].revents) *slot_.stop_flag = 1;
+  for (int i = 0; i < watched; ++i) {
     if (!fds[i].revents) continue;
     Engine& e = eng(owner[i]);
     if (fds[i].events == POLLOUT)
@@ -331,7 +334,10 @@ void Referee::run() {
       lose(seat, Ending::crash, std::string(SEAT_NAME[seat]) + " crashed (" + how + ")");
     }
   }
-  for (int b = 0; b < 2; ++b) rec_.plies[b] = bh_.plies(b);
+  for (int b = 0; b < 2; ++b) {
+    rec_.plies[b] = bh_.plies(b);
+    rec_.final_fen[b] = bh_.fen(b);
+  }
   wrap_up();
   rec_.duration_ms = now_ms() - wall_start;
   rec_.runner_cpu_us = cpu_us() - cpu_start;

@@ -100,6 +100,10 @@ class Referee {
   std::array<bool, SEATS> sitting_{};         // it said it sits, and has not moved since
   std::array<std::vector<std::string>, SEATS> lines_;
   std::array<Eval, SEATS> thought_{};  // the last complete thinking line of the seat on move
+  // --resign: the moves in a row each seat scored itself lost (at -score or
+  // below) or won (at +score or above).
+  std::array<int, SEATS> lost_moves_{}, won_moves_{};
+  void adjudicate_resign(int seat, const Eval& eval);
   bool started_ = false;  // clocks running
   bool ended_ = false;
   int64_t start_ms_ = 0;

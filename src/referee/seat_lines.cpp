@@ -7,6 +7,7 @@
 
 #include "referee/referee.h"
 #include "game/san.h"
+#include "util/text.h"
 
 namespace quarlo::match {
 
@@ -163,9 +164,38 @@ void Referee::handle_move(int seat, const std::string& text) {
     case BoardStatus::playing:
       break;
   }
-  if (bh_.plies(b) >= 2 * s_.max_moves)
+  if (bh_.plies(b) >= 2 * s_.max_moves) {
     end(Outcome::draw, Ending::move_limit,
         "move limit of " + std::to_string(s_.max_moves) + " moves on board " + (b == BOARD_A ? "A" : "B"));
+    return;
+  }
+  if (s_.resign.on) adjudicate_resign(seat, rec_.moves.back().eval);
+}
+
+void Referee::adjudicate_resign(int seat, const Eval& eval) {
+  const ResignRule& r = s_.resign;
+  // The mover's score of its own side; a move without one breaks the run.
+  int own = 0;  // -1 lost, +1 won, 0 neither
+  if (eval.known) {
+    const int sign = side_of_seat(seat) == WHITE ? 1 : -1;
+    const long long v = static_cast<long long>(sign) * eval.value;
+    if (eval.mate) own = v > 0 ? 1 : -1;
+    else own = v <= -r.score_cp ? -1 : v >= r.score_cp ? 1 : 0;
+  }
+  lost_moves_[seat] = own < 0 ? lost_moves_[seat] + 1 : 0;
+  won_moves_[seat] = own > 0 ? won_moves_[seat] + 1 : 0;
+  const int opp = opponent_of(seat);
+  auto agreed = [&](int loser, int winner) {
+    return lost_moves_[loser] >= r.movecount && (!r.twosided || won_moves_[winner] >= r.movecount);
+  };
+  const std::string score = std::to_string(r.score_cp);
+  auto why = [&](int loser, int winner) {
+    return "adjudication: " + std::string(SEAT_NAME[loser]) + " scored itself at -" + score + " or below for " +
+           util::count_text(r.movecount, "move") +
+           (r.twosided ? std::string(" and ") + SEAT_NAME[winner] + " itself at +" + score + " or above" : "");
+  };
+  if (agreed(seat, opp)) lose(seat, Ending::adjudication, why(seat, opp));
+  else if (r.twosided && agreed(opp, seat)) lose(opp, Ending::adjudication, why(opp, seat));
 }
 
 }  // namespace quarlo::match

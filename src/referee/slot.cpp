@@ -19,6 +19,11 @@ std::string make_handle(const std::string& name, int number) {
   return h + std::to_string(number);
 }
 
+std::string resign_text(const ResignRule& r) {
+  return "movecount=" + std::to_string(r.movecount) + " score=" + std::to_string(r.score_cp) +
+         (r.twosided ? " twosided" : "");
+}
+
 Slot::Slot(int index, const GameSettings& settings, const std::vector<EngineSpec>& engines, const std::string& dir,
            LogFn log)
     : index_(index), settings_(settings), engines_(engines.size()), log_(std::move(log)) {
@@ -27,7 +32,9 @@ Slot::Slot(int index, const GameSettings& settings, const std::vector<EngineSpec
     engines_[i].spec = engines[i];
     engines_[i].argv = engines[i].argv;
     // Absolute, since the engine's own paths are taken inside it.
-    engines_[i].dir = dir.empty() ? std::string() : absolute_path(dir) + "/engine" + std::to_string(i + 1);
+    // An engine's own dir= wins over the slot's (shared, then, by the slots).
+    if (!engines[i].dir.empty()) engines_[i].dir = engines[i].dir;
+    else engines_[i].dir = dir.empty() ? std::string() : absolute_path(dir) + "/engine" + std::to_string(i + 1);
     engines_[i].log = log_;
   }
 }
@@ -142,9 +149,13 @@ bool Slot::play(const GameJob& job, GameRecord& record, std::string& error) {
   return true;
 }
 
-void Slot::shutdown() {
+void Slot::shutdown() { shutdown(QUIT_GRACE_MS); }
+
+void Slot::shutdown(int64_t grace_ms) {
+  std::vector<Finishing> ending;
   for (Engine& e : engines_)
-    if (e.running) e.stop(QUIT_GRACE_MS);
+    if (e.running) ending.push_back(e.start_stop());
+  finish_children(ending, grace_ms);
 }
 
 }  // namespace quarlo::match

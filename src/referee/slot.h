@@ -17,6 +17,17 @@
 
 namespace quarlo::match {
 
+// --resign movecount=N score=S [twosided]: a board is adjudicated when its
+// engines' scores agree for movecount moves in a row.
+struct ResignRule {
+  bool on = false;
+  int movecount = 3;
+  int score_cp = 600;
+  bool twosided = false;  // the winner's score must agree too
+};
+// "movecount=3 score=600 twosided", as it was given.
+std::string resign_text(const ResignRule& r);
+
 struct GameSettings {
   int64_t base_ms = 120000;
   int64_t inc_ms = 0;
@@ -29,6 +40,7 @@ struct GameSettings {
   uint64_t seed = 1;
   bool needs_setboard = false;     // the openings give positions by "setboard"
   PtellMode ptells = PtellMode::talk;
+  ResignRule resign;
 };
 
 // One game to play: its place in the match and how it starts.
@@ -76,8 +88,9 @@ class Slot {
   // Plays one game (a game cut short by stop_flag is aborted). False only
   // when the match cannot go on.
   bool play(const GameJob& job, GameRecord& record, std::string& error);
-  // Ends every engine process.
+  // Ends every engine process, each given grace_ms to leave after "quit".
   void shutdown();
+  void shutdown(int64_t grace_ms);
   const Engine& engine(int i) const { return engines_[i]; }
   // Seats engine i's place with a player that speaks the protocol on two
   // pipes of the caller's (non-blocking ends given here): no process is
@@ -91,6 +104,9 @@ class Slot {
   std::function<void(const LiveGame&)> live;
   // Set from a signal handler: stop at once.
   volatile std::sig_atomic_t* stop_flag = nullptr;
+  // A pipe to whoever waits for the games: its closing (the reader is gone)
+  // sets stop_flag too. -1: none.
+  int hangup_fd = -1;
 
  private:
   friend class Referee;

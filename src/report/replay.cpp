@@ -105,42 +105,7 @@ std::array<std::string, 2> Replay::hands(int b) const {
   return out;
 }
 
-std::string Replay::fen(int b) const {
-  bh_.load(b);
-  std::string out;
-  for (int r = 8; r >= 1; --r) {
-    int gap = 0;
-    for (int f = 1; f <= 8; ++f) {
-      const int s = sq(f - 1, r - 1);
-      if (!is_piece(pos.board[s])) {
-        ++gap;
-        continue;
-      }
-      if (gap) out += static_cast<char>('0' + gap);
-      gap = 0;
-      out += FEN_LETTER[pos.board[s]];
-      if (pos.is_promoted[pos.piece_index[s]]) out += '~';
-    }
-    if (gap) out += static_cast<char>('0' + gap);
-    if (r > 1) out += '/';
-  }
-  const std::array<std::string, 2> h = hands(b);
-  out += "[" + h[0] + h[1] + "] ";
-  out += pos.white_to_move ? "w " : "b ";
-  // A castling right lives while king and rook stand unmoved on their squares.
-  std::string castle;
-  auto can = [](int king, int rook, int32_t k, int32_t r) {
-    return pos.board[king] == k && pos.board[rook] == r && !pos.moved[king] && !pos.moved[rook];
-  };
-  if (can(30, 33, white_king, white_rook)) castle += 'K';
-  if (can(30, 26, white_king, white_rook)) castle += 'Q';
-  if (can(114, 117, black_king, black_rook)) castle += 'k';
-  if (can(114, 110, black_king, black_rook)) castle += 'q';
-  out += (castle.empty() ? "-" : castle) + " ";
-  out += (pos.ep_square ? square_name(pos.ep_square) : "-") + " ";
-  out += std::to_string(pos.fifty) + " " + std::to_string(bh_.move_number(b));
-  return out;
-}
+std::string Replay::fen(int b) const { return bh_.fen(b); }
 
 std::string seconds_text(int64_t ms) {
   if (ms < 0) return "-";

@@ -199,9 +199,9 @@ namespace {
 // (said on standard error) when the file cannot be read.
 bool load_games(const std::string& path, std::vector<GameText>& games, std::vector<std::string>& errors) {
   match::position_code_init();
-  std::string text;
-  if (!util::read_whole_file(path, text)) {
-    std::fprintf(stderr, "bughouse-match: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+  std::string text, error;
+  if (!util::read_file(path, text, error)) {
+    std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
     return false;
   }
   games = read_games(text, errors);

@@ -1,4 +1,5 @@
 #include "tournament/console.h"
+#include "util/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -137,7 +138,7 @@ void print_summary(const Options& opt, const Teams& teams, const std::vector<Tal
     for (int k = 0; k < teams.count(); ++k) {
       const Tally& x = tallies[static_cast<size_t>(k)];
       say("Pairing " + std::to_string(k + 1) + ": " + teams.first(k) + " " + fmt("%.1f", x.points[0]) + " - " +
-          fmt("%.1f", x.points[1]) + " " + teams.second(k) + " in " + std::to_string(x.games) + " games");
+          fmt("%.1f", x.points[1]) + " " + teams.second(k) + " in " + util::count_text(x.games, "game"));
       print_table(x, teams.first(k), teams.second(k));
     }
     print_standings(teams, counts, planned);

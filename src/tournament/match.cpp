@@ -25,6 +25,7 @@
 #include "tournament/results.h"
 #include "tournament/workers.h"
 #include "util/files.h"
+#include "util/text.h"
 
 namespace quarlo::match {
 
@@ -53,6 +54,14 @@ int run_match(const Options& opt_in, GameWatcher* html) {
     if (e.argv[0].find('/') != std::string::npos && access(e.argv[0].c_str(), X_OK) != 0)
       return fail("cannot run " + e.argv[0] + ": " + std::strerror(errno));
   }
+  // Every file the match writes, before any game: the PGN is cut back on a
+  // resume and the report replaced as a whole, so both must be plain files.
+  const struct {
+    const std::string& path;
+    bool regular_only;
+  } outputs[] = {{opt.pgn, true}, {opt.html, true}, {opt.results, false}, {opt.epdout, false}, {opt.log, false}};
+  for (const auto& o : outputs)
+    if (!o.path.empty() && !util::check_output_file(o.path, error, o.regular_only)) return fail(error);
   const std::string state_path = state_path_for(opt.pgn);
   if (!opt.resume) {
     // A second run of the same command must not append a new match to the
@@ -104,6 +113,11 @@ int run_match(const Options& opt_in, GameWatcher* html) {
     std::fclose(pgn);
     return fail(error);
   }
+  EpdFile epd;
+  if (!opt.epdout.empty() && !epd.open(opt.epdout, error)) {
+    std::fclose(pgn);
+    return fail(error);
+  }
   MatchRun match(opt, openings, plan, pgn);
   match.set_pgn_length(std::ftell(pgn));
   if (opt.resume && !match.restore(saved)) {
@@ -115,6 +129,7 @@ int run_match(const Options& opt_in, GameWatcher* html) {
     return fail(error);
   }
   if (results.on()) match.set_results(&results);
+  if (epd.on()) match.set_epd(&epd);
   if (html) {
     match.set_report(html);
     match.report_standings();
@@ -127,18 +142,18 @@ int run_match(const Options& opt_in, GameWatcher* html) {
 
   const long long planned = match.schedule().planned();
   const int workers = static_cast<int>(std::min<long long>(opt.concurrency, std::max<long long>(1, 2 * planned)));
-  say("bughouse-match: " + std::to_string(opt.games) + " games (" + std::to_string(opt.games / 2) + " pairs" +
+  say("bughouse-match: " + util::count_text(opt.games, "game") + " (" + util::count_text(opt.games / 2, "pair") +
       (opt.games_rounded ? ", rounded up to whole pairs" : "") + ")" +
       (opt.tournament ? " per pairing, " + std::string(opt.kind == TournamentKind::gauntlet ? "gauntlet" : "round robin") +
                             " of " + std::to_string(opt.teams.size()) + " teams in " +
                             std::to_string(match.teams().count()) + " pairings,"
                       : std::string()) +
       " at " +
-      level_command(opt.settings.base_ms, opt.settings.inc_ms).substr(6) + " (level), seed " +
+      time_control_text(opt.settings.base_ms, opt.settings.inc_ms) + ", seed " +
       std::to_string(opt.settings.seed) + ", concurrency " + std::to_string(workers));
   if (opt.shard.on)
     say("Shard " + std::to_string(opt.shard.index) + "/" + std::to_string(opt.shard.count) + ": " +
-        std::to_string(planned) + " pairs (numbers " + std::to_string(opt.shard.index) + ", " +
+        util::count_text(planned, "pair") + " (numbers " + std::to_string(opt.shard.index) + ", " +
         std::to_string(opt.shard.index + opt.shard.count) + ", ...)");
   if (!opt.openings.empty())
     say("Openings: " + opt.openings + ", " + std::to_string(openings.openings.size()) +
@@ -148,14 +163,17 @@ int run_match(const Options& opt_in, GameWatcher* html) {
     say("Engine " + std::to_string(i + 1) + (opt.tournament ? " (" + opt.teams[i / 2].name + ")" : std::string()) +
         ": " + engines[i].text());
   if (opt.resume)
-    say("Resuming: " + std::to_string(match.schedule().completed()) + " pairs counted, " +
+    say("Resuming: " + util::count_text(match.schedule().completed(), "pair") + " counted, " +
         std::to_string(match.schedule().halves().size()) + " half played" +
         (match.decision().empty() ? std::string() : ", the test had accepted " + match.decision()));
 
   const int64_t start = now_ms();
-  const int status = workers <= 1 ? run_in_process(opt, match, log) : run_workers(opt, match, workers, log);
+  int status = workers <= 1 ? run_in_process(opt, match, log) : run_workers(opt, match, workers, log);
   std::fclose(pgn);
-  if (html && !html->finish(error)) std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
+  if (html && !html->finish(error)) {
+    std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
+    if (status == 0) status = 1;
+  }
   print_summary(opt, match.teams(), match.tallies(), match.counts(), match.planned(), (now_ms() - start) / 60000.0,
                 match.relay_us());
   return status;
@@ -163,9 +181,9 @@ int run_match(const Options& opt_in, GameWatcher* html) {
 
 int check_pgn_file(const std::string& path) {
   position_code_init();
-  std::string text;
-  if (!util::read_whole_file(path, text)) {
-    std::fprintf(stderr, "bughouse-match: cannot read %s\n", path.c_str());
+  std::string text, error;
+  if (!util::read_file(path, text, error)) {
+    std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
     return 1;
   }
   std::vector<std::string> errors;
@@ -180,8 +198,9 @@ int check_pgn_file(const std::string& path) {
     else if (!e.empty()) errors.push_back("game " + std::to_string(g + 1) + ", " + place_text(at) + ": " + e);
   }
   for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", path.c_str(), e.c_str());
-  say(path + ": " + std::to_string(games.size()) + " games, " + std::to_string(moves) + " moves, " +
-      (errors.empty() ? std::string("all legal") : std::to_string(errors.size()) + " errors"));
+  say(path + ": " + util::count_text(static_cast<long long>(games.size()), "game") + ", " +
+      util::count_text(moves, "move") + ", " +
+      (errors.empty() ? std::string("all legal") : util::count_text(static_cast<long long>(errors.size()), "error")));
   return errors.empty() ? 0 : 1;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engines/engine_settings.h"
+#include "pgn/pgn.h"
 #include "referee/slot.h"
 #include "tournament/game_watcher.h"
 #include "tournament/schedule.h"
@@ -21,6 +22,10 @@ struct TeamSpec {
   std::string name;
   std::array<EngineSpec, 2> engines;
 };
+
+// What --help prints: the usage, or the same list for doc/runner.md or the
+// manual page.
+enum class HelpFormat { none, text, markdown, man };
 
 struct Options {
   std::array<EngineSpec, SEATS> engines;  // engine 1 to 4 with their settings
@@ -41,6 +46,9 @@ struct Options {
   std::string log;
   std::string check_pgn;  // only read this file back and check it
   std::string event = "Bughouse match";
+  std::string site = DEFAULT_SITE;  // the Site tag
+  std::string epdout;               // --epdout FILE: both boards' final positions, a line per game
+  std::string engines_file;         // --engines FILE: the engines conf=NAME names
   std::string html;                 // the match report, rewritten after every game
   std::string from_pgn;             // make the report from this PGN instead of playing
   std::vector<std::string> replay;  // PGN, game, ply: print both boards at that ply
@@ -56,7 +64,7 @@ struct Options {
   Counts stats_counts;
   bool check_engine = false;       // only run the engine check on check_engine_spec
   EngineSpec check_engine_spec;
-  bool help = false;
+  HelpFormat help = HelpFormat::none;
   bool version = false;
 };
 
@@ -66,7 +74,7 @@ std::vector<std::string> team_names(const Options& opt);
 
 // Reads the command line. False with a message for a bad option.
 bool parse_options(int argc, char** argv, Options& opt, std::string& error);
-const char* usage_text();
+std::string usage_text(HelpFormat format = HelpFormat::text);
 
 // The settings that change the games, as the state keeps them.
 MatchState settings_state(const Options& opt, const std::string& openings_hash);

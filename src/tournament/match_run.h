@@ -75,7 +75,7 @@ class MatchRun {
   // A game has come back from a slot.
   bool game_done(const GameRecord& r, std::string& error) {
     clear_progress();
-    const std::string text = game_pgn(r, opt_.event);
+    const std::string text = game_pgn(r, opt_.event, opt_.site);
     if (std::fputs(text.c_str(), pgn_) < 0 || std::fflush(pgn_) != 0) {
       error = "cannot write " + opt_.pgn + ": " + std::strerror(errno);
       return false;
@@ -90,13 +90,18 @@ class MatchRun {
     relay_us_.insert(relay_us_.end(), r.relay_us.begin(), r.relay_us.end());
     say(game_line(r, teams_));
     say(score_line(tally_[k], 2 * planned_[k], teams_.first(r.pairing), teams_.second(r.pairing)));
-    if (results_) results_->game(r, teams_.first(r.pairing), teams_.second(r.pairing));
+    // A line that cannot be written stops the match before the state counts
+    // the game: a resume plays it again.
+    if (results_ && !results_->game(r, teams_.first(r.pairing), teams_.second(r.pairing), error)) return false;
+    if (epd_ && !epd_->game(r, error)) return false;
     double scores[2] = {0, 0};
     const Job job{r.pair, r.game, r.attempt};
     switch (schedule_.finish(job, r.outcome == Outcome::aborted, score_of_engines_12(r), scores)) {
       case PairEvent::completed:
         add_pair(counts_[k], scores[0], scores[1]);
-        if (results_) results_->pair(r, teams_.first(r.pairing), teams_.second(r.pairing), counts_[k], opt_.sprt);
+        if (results_ &&
+            !results_->pair(r, teams_.first(r.pairing), teams_.second(r.pairing), counts_[k], opt_.sprt, error))
+          return false;
         if (teams_.tournament)
           print_standings(teams_, counts_, planned_);
         else
@@ -123,9 +128,15 @@ class MatchRun {
         break;
     }
     if (html_) {
+      // The game is in the PGN, from which a resumed match's report is
+      // made again: it counts, and the match stops.
       std::string e;
       report_standings();
-      if (!html_->game(r, text, e)) std::fprintf(stderr, "bughouse-match: %s\n", e.c_str());
+      if (!html_->game(r, text, e)) {
+        if (!save(error)) return false;
+        error = e;
+        return false;
+      }
     }
     return save(error);
   }
@@ -166,6 +177,7 @@ class MatchRun {
     html_->set_stats(lines);
   }
   void set_results(ResultsFile* results) { results_ = results; }
+  void set_epd(EpdFile* epd) { epd_ = epd; }
 
   void progress(const std::string& text) {
     std::fprintf(stderr, "\r%s   ", text.c_str());
@@ -193,6 +205,7 @@ class MatchRun {
   std::vector<Tally> tally_;
   std::vector<long long> planned_;  // pairs of each pairing played here
   ResultsFile* results_ = nullptr;
+  EpdFile* epd_ = nullptr;
   std::string decision_;
   long long pgn_length_ = 0;
   bool progress_shown_ = false;

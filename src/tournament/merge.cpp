@@ -4,6 +4,7 @@
 #include "tournament/console.h"
 #include "tournament/match.h"
 #include "tournament/teams.h"
+#include "util/text.h"
 
 namespace quarlo::match {
 
@@ -53,7 +54,7 @@ int merge_states(const Options& opt) {
   const std::string* games = states[0].setting("games");
   const long long per_pairing = games ? std::atoll(games->c_str()) / 2 : 0;
   say("Merged " + std::to_string(states.size()) + (states.size() == 1 ? " state: " : " states: ") +
-      std::to_string(pairs_done) + " pairs counted of " +
+      util::count_text(pairs_done, "pair") + " counted of " +
       (games ? std::to_string(per_pairing * teams.count()) : std::string("?")));
   print_summary(shown, teams, tallies, counts, std::vector<long long>(counts.size(), per_pairing), -1);
   return 0;

@@ -33,27 +33,30 @@ std::string teams_json(const std::string& first, const std::string& second) {
 
 }  // namespace
 
-ResultsFile::~ResultsFile() {
+LineFile::~LineFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool ResultsFile::open(const std::string& path, std::string& error) {
+bool LineFile::open(const std::string& path, std::string& error) {
+  if (!util::check_output_file(path, error)) return false;
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd_ < 0) {
-    error = "cannot open the results file " + path + ": " + std::strerror(errno);
+    error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
+  path_ = path;
   return true;
 }
 
-void ResultsFile::write_line(const std::string& json) {
-  if (fd_ < 0) return;
-  const std::string line = json + "\n";
-  // One write: a reader never sees half a line, and nothing waits in a buffer.
-  util::write_all(fd_, line);
+bool LineFile::write_line(const std::string& text, std::string& error) {
+  if (fd_ < 0) return true;
+  errno = 0;
+  if (util::write_all(fd_, text + "\n")) return true;
+  error = "cannot write " + path_ + ": " + std::strerror(errno ? errno : EIO);
+  return false;
 }
 
-void ResultsFile::game(const GameRecord& r, const std::string& first, const std::string& second) {
+bool ResultsFile::game(const GameRecord& r, const std::string& first, const std::string& second, std::string& error) {
   // Which team sat as team 1: the pairing's first in game 1 of a pair.
   const bool first_is_team1 = r.engine_of_seat[0] <= 2;
   const std::string& team1 = first_is_team1 ? first : second;
@@ -67,7 +70,7 @@ void ResultsFile::game(const GameRecord& r, const std::string& first, const std:
     players += comma + json_string(SEAT_NAME[seat]) + ":" + json_string(r.names[seat]);
     clocks += comma + json_string(SEAT_NAME[seat]) + ":" + std::to_string(r.final_clock_ms[seat]);
   }
-  write_line("{\"type\":\"game\",\"round\":" + json_string(r.round_text()) + ",\"pair\":" +
+  return file_.write_line("{\"type\":\"game\",\"round\":" + json_string(r.round_text()) + ",\"pair\":" +
              std::to_string(r.pair + 1) + ",\"game\":" + std::to_string(r.game) + ",\"attempt\":" +
              std::to_string(r.attempt) + ",\"pairing\":" + std::to_string(r.pairing + 1) + ",\"teams\":" +
              teams_json(first, second) + ",\"team1\":" + json_string(team1) + ",\"team2\":" + json_string(team2) +
@@ -76,11 +79,12 @@ void ResultsFile::game(const GameRecord& r, const std::string& first, const std:
              (r.outcome == Outcome::aborted ? std::string("null") : number(score_of_engines_12(r))) +
              ",\"termination\":" + json_string(ending_name(r.ending)) + ",\"reason\":" + json_string(r.reason) +
              ",\"plies\":[" + std::to_string(r.plies[0]) + "," + std::to_string(r.plies[1]) + "],\"clocks_ms\":{" +
-             clocks + "},\"opening\":" + json_string(r.opening) + "}");
+             clocks + "},\"opening\":" + json_string(r.opening) + "}",
+                         error);
 }
 
-void ResultsFile::pair(const GameRecord& r, const std::string& first, const std::string& second, const Counts& c,
-                       const Sprt& sprt) {
+bool ResultsFile::pair(const GameRecord& r, const std::string& first, const std::string& second, const Counts& c,
+                       const Sprt& sprt, std::string& error) {
   const EloSummary s = summarize(c);
   std::string penta;
   for (size_t i = 0; i < c.penta.size(); ++i) penta += (i ? "," : "") + std::to_string(c.penta[i]);
@@ -99,7 +103,7 @@ void ResultsFile::pair(const GameRecord& r, const std::string& first, const std:
                         : st.result == SprtResult::accept_h0 ? "H0"
                                                              : "going on");
   }
-  write_line(line + "}");
+  return file_.write_line(line + "}", error);
 }
 
 }  // namespace quarlo::match

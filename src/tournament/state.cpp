@@ -16,6 +16,8 @@ namespace quarlo::match {
 namespace {
 
 constexpr const char* HEADER = "bughouse-match state 1";
+// The counts of each ending in a state written before adjudication was one.
+constexpr size_t ENDINGS_BEFORE_ADJUDICATION = 10;
 
 bool num(const std::string& t, long long& v) { return util::read_integer(t, LLONG_MIN, LLONG_MAX, v); }
 
@@ -192,11 +194,13 @@ bool read_state(const std::string& path, MatchState& st, std::string& error) {
       t.aborted = b;
       t.moves = c;
       t.runner_cpu_us = d;
-    } else if ((key == "wins1" || key == "wins2" || key == "draws") && f.size() == 1 + ENDINGS && numbers(1) &&
+    } else if ((key == "wins1" || key == "wins2" || key == "draws") &&
+               (f.size() == 1 + ENDINGS || f.size() == ENDINGS_BEFORE_ADJUDICATION + 1) && numbers(1) &&
                !st.tallies.empty()) {
+      // A state from before adjudication was an ending lacks its count.
       Tally& t = st.tallies.back();
       long long* to = key == "wins1" ? t.wins[0] : key == "wins2" ? t.wins[1] : t.draws;
-      for (int e = 0; e < ENDINGS; ++e) to[e] = v[e];
+      for (size_t e = 0; e < v.size(); ++e) to[e] = v[e];
     } else if (key == "sitting-flags" && f.size() == 3 && numbers(1) && !st.tallies.empty()) {
       for (int p = 0; p < 2; ++p) st.tallies.back().flags_sitting[p] = v[p];
     } else if ((key == "ptells-relayed" || key == "ptells-recorded") && f.size() == 1 + 2 * SEATS && numbers(1) &&

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@ volatile std::sig_atomic_t g_stop = 0;
 
 namespace {
 
+constexpr int64_t ORPHAN_GRACE_MS = 300;
+
 void on_stop_signal(int) { g_stop = 1; }
 
 LogFn log_fn(LogFile& log, int slot_index) {
@@ -31,10 +34,15 @@ LogFn log_fn(LogFile& log, int slot_index) {
 // A worker: plays the games it is sent ("job PAIR GAME ATTEMPT" lines)
 // until its input ends, and reports each one.
 [[noreturn]] void worker_main(const Options& opt, const MatchRun& match, int slot_index, int jobs_fd, int report_fd,
-                              LogFile& log) {
+                              LogFile& log, pid_t runner) {
+  // The runner's end, however it comes, is this worker's stop: a signal
+  // when it dies, and its closed pipe.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != runner) g_stop = 1;
   Slot slot(slot_index, opt.settings, all_engines(opt), opt.dir + "/slot" + std::to_string(slot_index + 1),
             log_fn(log, slot_index));
   slot.stop_flag = &g_stop;
+  slot.hangup_fd = report_fd;
   FILE* jobs = fdopen(jobs_fd, "r");
   char line[256];
   bool ok = true;
@@ -49,13 +57,20 @@ LogFn log_fn(LogFile& log, int slot_index) {
       break;
     }
     if (!util::write_all(report_fd, serialize_record(rec))) break;
+    if (!log.check(error)) {
+      ok = false;
+      break;
+    }
   }
   if (!ok) {
     std::string msg = "fatal\t";
     escape_into(msg, error);
     util::write_all(report_fd, msg + "\n");
   }
-  slot.shutdown();
+  // Nobody waits for an orphan's engines to save anything: they get a
+  // moment, not the full grace.
+  if (getppid() != runner) slot.shutdown(ORPHAN_GRACE_MS);
+  else slot.shutdown();
   _exit(ok ? 0 : 1);
 }
 
@@ -74,7 +89,7 @@ int run_in_process(const Options& opt, MatchRun& match, LogFile& log) {
       status = 1;
       break;
     }
-    if (!match.game_done(rec, error)) {  // an interrupted game too, recorded as aborted
+    if (!match.game_done(rec, error) || !log.check(error)) {  // an interrupted game too, recorded as aborted
       status = 1;
       break;
     }
@@ -99,6 +114,7 @@ int run_workers(const Options& opt, MatchRun& match, int workers, LogFile& log) 
   };
   std::vector<Worker> ws;
   std::string fatal;
+  const pid_t runner = getpid();
   for (int k = 0; k < workers; ++k) {
     int to[2], from[2];
     if (pipe2(to, O_CLOEXEC) != 0) {
@@ -126,7 +142,7 @@ int run_workers(const Options& opt, MatchRun& match, int workers, LogFile& log) 
         if (w.jobs >= 0) close(w.jobs);
         if (w.report >= 0) close(w.report);
       }
-      worker_main(opt, match, k, to[0], from[1], log);
+      worker_main(opt, match, k, to[0], from[1], log, runner);
     }
     close(to[0]);
     close(from[1]);

@@ -29,8 +29,16 @@ class LogFile {
       error = "cannot open the log " + path + ": " + std::strerror(errno);
       return false;
     }
+    path_ = path;
     start_ = now_ms();
     return true;
+  }
+  // False, with "cannot write PATH: REASON", once a line could not be
+  // written: the match stops after that game.
+  bool check(std::string& error) const {
+    if (!failed_) return true;
+    error = "cannot write " + path_ + ": " + std::strerror(failed_);
+    return false;
   }
   ~LogFile() {
     if (fd_ >= 0) close(fd_);
@@ -41,11 +49,13 @@ class LogFile {
     char head[64];
     std::snprintf(head, sizeof head, "%10.3f s%d e%d %c ", (now_ms() - start_) / 1000.0, slot, engine, dir);
     std::string l = head + text + "\n";
-    ssize_t ignored = write(fd_, l.data(), l.size());  // one write: lines of workers do not mix
-    (void)ignored;
+    // One write: lines of workers do not mix.
+    if (!failed_ && write(fd_, l.data(), l.size()) != static_cast<ssize_t>(l.size())) failed_ = errno ? errno : EIO;
   }
 
  private:
+  std::string path_;
+  int failed_ = 0;  // errno of the first failed write
   int fd_ = -1;
   int64_t start_ = 0;
 };

@@ -60,4 +60,8 @@ bool split_board_fens(const std::string& text, std::string& fen_a, std::string& 
   return true;
 }
 
+std::string count_text(long long n, const std::string& noun, const std::string& plural) {
+  return std::to_string(n) + " " + (n == 1 ? noun : plural.empty() ? noun + "s" : plural);
+}
+
 }  // namespace quarlo::util

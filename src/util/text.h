@@ -18,6 +18,10 @@ bool read_integer(const std::string& text, long long lo, long long hi, long long
 // to hi, with nothing after it. On failure out is untouched.
 bool read_decimal(const std::string& text, double lo, double hi, double& out);
 
+// "1 game", "2 games": a count and its noun, in the plural unless it is 1
+// (the plural made with an "s", or given).
+std::string count_text(long long n, const std::string& noun, const std::string& plural = "");
+
 // "FEN_A | FEN_B": the two boards' texts, each trimmed. False unless there
 // is exactly one "|" (no bughouse FEN holds one, so a second is a fault).
 bool split_board_fens(const std::string& text, std::string& fen_a, std::string& fen_b);

@@ -50,6 +50,8 @@ TEST(EngineSettings, RefusesBadSettings) {
       {"file=" + (tmp / "missing.rc"), "cannot copy " + (tmp / "missing.rc") + " (No such file"},
       {"file=" + tmp.path(), "(not a plain file)"},
       {"file=", "(no path given)"},
+      {"dir=" + (tmp / "missing"), "cannot work in " + (tmp / "missing") + " (No such file"},
+      {"dir=" + (tmp / "a.rc"), "(not a directory)"},
   };
   for (const auto& c : cases) {
     EngineSpec spec;

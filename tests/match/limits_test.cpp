@@ -59,13 +59,15 @@ TEST(Limits, TimePerMoveDepthAndNodeRateAreSent) {
   FakeMatch m({"wait go\nsend move e2e4\n", IDLE, "feature ping=1 nps=1 variants=\"bughouse\" done=1\nwait e2e4\nsend resign\n",
                IDLE},
               true);
-  m.settings[0] = {"st=2", "depth=3"};
+  m.settings[0] = {"st=2"};
+  m.settings[1] = {"depth=3"};
   m.settings[2] = {"nps=5000"};
   RunResult r = m.run(v({"--games", "2", "--tc", "1", "--each", "depth=7"}));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(m.received(1, "st "), v({"st 2"}));
   EXPECT_TRUE(m.received(1, "level").empty());
-  EXPECT_EQ(m.received(1, "sd "), v({"sd 3"}));  // its own depth wins over --each
+  EXPECT_TRUE(m.received(1, "sd ").empty());     // its fixed time leaves out the depth of --each
+  EXPECT_EQ(m.received(2, "sd "), v({"sd 3"}));  // its own depth wins over --each
   EXPECT_EQ(m.received(3, "sd "), v({"sd 7"}));
   EXPECT_EQ(m.received(3, "nps "), v({"nps 5000"}));
   EXPECT_TRUE(m.received(2, "nps").empty());

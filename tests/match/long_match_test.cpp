@@ -184,7 +184,7 @@ TEST(LongMatch, ResumeRefusesOtherSettingsAndDamagedStates) {
   a.insert(a.end(), {"--concurrency", "3", "--timeout", "9", "--log", m.tmp / "x.log", "--resume"});
   RunResult ok = m.run(a);
   EXPECT_EQ(ok.status, 0) << ok.output;
-  EXPECT_NE(ok.output.find("Resuming: 1 pairs counted"), std::string::npos) << ok.output;
+  EXPECT_NE(ok.output.find("Resuming: 1 pair counted"), std::string::npos) << ok.output;
   EXPECT_EQ(m.pgn().size(), 2u);
 
   const struct {

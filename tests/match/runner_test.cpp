@@ -7,7 +7,9 @@
 #include <array>
 #include <cstring>
 #include <regex>
+#include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "pgn/pgn.h"
 #include "match_support.h"
@@ -38,6 +40,8 @@ TEST(Runner, ScriptedGameTellsEveryEngineItsHoldings) {
   }, true);
   RunResult r = m.run(v({"--games", "1", "--tc", "1"}));
   ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.rfind("bughouse-match: 2 games (1 pair, rounded up to whole pairs) at 1+0, seed ", 0), 0u)
+      << r.output;
   EXPECT_NE(r.output.find("Game 1.1 (A: 1-3, B: 4-2): 1-0, team 1 (WhiteA+BlackB) wins: WhiteB resigns"),
             std::string::npos)
       << r.output;
@@ -325,6 +329,57 @@ TEST(Runner, InterruptedRunnerEndsItsEngines) {
   finish_child(runner, 0);
 }
 
+// The processes whose parent is pid.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_file(entry.path() / "stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) continue;
+    std::istringstream rest(stat.substr(paren + 2));
+    char state;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && ppid == pid) out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+TEST(Runner, NothingPlaysOnAfterTheRunnerIsKilled) {
+  for (const int concurrency : {1, 2}) {
+    // Every game of the pair that runs is held up by the engines on move,
+    // which never answer (some of them deaf to SIGTERM).
+    FakeMatch m({"wait go\nhang\n", "wait go\nhang-hard\n", "wait go\nhang\n", "wait go\nhang-hard\n"});
+    Child runner;
+    std::string error;
+    ASSERT_TRUE(spawn_child(m.argv({"--games", "2", "--concurrency", std::to_string(concurrency), "--tc", "1"}),
+                            m.tmp.path(), m.tmp / "stderr.txt", runner, error))
+        << error;
+    auto playing = [&](int slot) {
+      for (int e = 1; e <= 4; ++e)
+        if (!m.received(e, "go", slot).empty()) return true;
+      return false;
+    };
+    const int64_t give_up = now_ms() + 60000;
+    while (!(playing(1) && playing(concurrency)) && now_ms() < give_up) usleep(10000);
+    ASSERT_TRUE(playing(1) && playing(concurrency)) << concurrency;
+    // The workers, or in a single slot the engines themselves.
+    std::vector<pid_t> left = children_of(runner.pid);
+    ASSERT_EQ(left.size(), concurrency == 1 ? 4u : 2u) << concurrency;
+    for (int slot = 1; slot <= concurrency; ++slot)
+      for (int e = 1; e <= 4; ++e) left.push_back(m.pid(e, slot));
+    kill(runner.pid, SIGKILL);
+    reap_child(runner, true);
+    const int64_t killed = now_ms();
+    auto alive = [&] { return std::count_if(left.begin(), left.end(), [](pid_t p) { return !process_gone(p); }); };
+    while (alive() > 0 && now_ms() - killed < 3000) usleep(20000);
+    EXPECT_EQ(alive(), 0) << concurrency;
+    for (pid_t p : left)
+      if (!process_gone(p)) kill(p, SIGKILL);  // nothing stays behind a failed test
+  }
+}
+
 struct BadMove {
   const char* name;
   std::array<const char*, 4> scripts;
@@ -591,7 +646,7 @@ TEST(Runner, CheckPgnReportsResultsThatContradictTheBoards) {
                                   scholar + c.token + "\n\n" + good);
     RunResult r = run_program({MATCH_BINARY, "--check-pgn", tmp / "g.pgn"}, tmp.path());
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("3 games, 15 moves, 1 errors"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("3 games, 15 moves, 1 error\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
   }
 }
@@ -657,6 +712,13 @@ TEST(Runner, RefusesWhatItCannotRun) {
       {"other variants", {}, "feature variants=\"normal,suicide\" done=1\n", 1, "does not play bughouse"},
       {"ends at start", {}, "exit 3\n", 1, "ended during start-up (exited with status 3)"},
       {"unreadable pgn", {"--check-pgn", "/nonexistent/x.pgn"}, "", 1, "cannot read"},
+      // Limits that cannot both hold, named with whose they are.
+      {"tc and st", {"--engine", "fake", "tc=1", "st=5"}, "", 2, "engine 1 (fake): tc=1+0 and st=5 cannot both hold"},
+      {"depth and st", {"--engine", "x", "--engine", "fake", "st=5", "depth=3"}, "", 2,
+       "engine 2 (fake): depth=3 and st=5 cannot both hold"},
+      {"from --each", {"--each", "st=5", "tc=0:30+1"}, "", 2, "--each: tc=0:30+1 and st=5 cannot both hold"},
+      {"in a team", {"--team", "a", "x", "y", "st=2", "tc=2", "--team", "b", "x", "y"}, "", 2,
+       "team a, engine 2 (y): tc=2+0 and st=2 cannot both hold"},
   };
   for (const BadStart& c : cases) {
     TempDir tmp;
@@ -674,6 +736,10 @@ TEST(Runner, RefusesWhatItCannotRun) {
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.output;
     EXPECT_NE(r.output.find(c.expect), std::string::npos) << c.name << "\n" << r.output;
   }
+  // A refused command line is one line and where to look, not the usage.
+  TempDir tmp;
+  const RunResult r = run_program({MATCH_BINARY, "--games", "2", "--fast"}, tmp.path());
+  EXPECT_EQ(r.output, "bughouse-match: unknown option --fast\nTry 'bughouse-match --help' for the options.\n");
 }
 
 }  // namespace
