@@ -67,7 +67,9 @@ def option_tags(lines):
     for i, line in enumerate(lines):
         if line.startswith(".TP") and i + 1 < len(lines):
             tag = lines[i + 1]
-            tags.append(macro_text(tag) if tag.split(None, 1)[0] in FONT_MACROS else plain(tag))
+            tag = macro_text(tag) if tag.split(None, 1)[0] in FONT_MACROS else plain(tag)
+            # A short alias the page names beside the switch ("--help, -h").
+            tags.append(re.sub(r", -[a-z]$", "", tag))
     return tags
 
 

@@ -68,7 +68,7 @@ TEST(BookLinesArgs, AWrongCommandLineIsNamed) {
 TEST(BookLinesArgs, AFileThatCannotBeReadFailsWithOne) {
   const ToolRun r = book_lines("variety /nonexistent/games.pgn");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "book-lines: cannot read /nonexistent/games.pgn\n");
+  EXPECT_EQ(r.err, "book-lines: cannot read /nonexistent/games.pgn: No such file or directory\n");
 }
 
 }  // namespace
