@@ -9,6 +9,12 @@ void out(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Write text as it is (never a format).
 void out_text(const char* text);
 
+// A line written in pieces leaves as one write: between hold and release
+// the pieces are gathered, and release writes them at once (a reader on a
+// pipe then wakes once per line, not once per piece).
+void output_hold();
+void output_release();
+
 // Capture: while on, output is appended to a buffer instead of stdout.
 void output_capture_begin();
 std::string output_capture_end();
