@@ -8,7 +8,6 @@
 #include "browser.h"
 #include "game/bughouse.h"
 #include "report/match_report.h"
-#include "report/game_text.h"
 #include "report/replay.h"
 #include "report/report.h"
 
@@ -23,16 +22,20 @@ namespace {
 
 const std::string FIXTURE = std::string(QUARLO_TEST_DIR) + "/report/fixtures/hand_written.pgn";
 
-GameText only_game(const std::string& text) {
+std::vector<PgnGame> tolerant_pgn(const std::string& text, std::vector<std::string>& errors) {
+  return match::read_pgn(text, errors, match::PgnStrictness::tolerant);
+}
+
+PgnGame only_game(const std::string& text) {
   std::vector<std::string> errors;
-  std::vector<GameText> games = read_games(text, errors);
+  std::vector<PgnGame> games = tolerant_pgn(text, errors);
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(games.size(), 1u);
-  return games.empty() ? GameText{} : games[0];
+  return games.empty() ? PgnGame{} : games[0];
 }
 
 TEST(ReportPgn, ReadsClocksCommentsAndPartnerTalkInEveryStyle) {
-  const GameText g = only_game(
+  const PgnGame g = only_game(
       "[WhiteA \"a \\\"q\\\"\"]\n[Result \"*\"]\n; a line comment\n"
       "1A. e4{119.5} 1a. e5 { 118.25 } 1B.d4 {[%clk 0:01:57.5] thinking} 1b. d5 $1\n"
       "{ptell BlackB 117.3: sit} {a free comment} 2A. Nf3 (2A. Nc3 {no}) {ptell Somebody 1: x} *");
@@ -51,14 +54,14 @@ TEST(ReportPgn, ReadsClocksCommentsAndPartnerTalkInEveryStyle) {
   ASSERT_EQ(g.notes.size(), 4u);
   EXPECT_EQ(g.notes[0].after, 3u);  // what followed the clock of 1B.
   EXPECT_EQ(g.notes[0].text, "thinking");
-  EXPECT_TRUE(g.notes[1].ptell);
+  EXPECT_GE(g.notes[1].seat, 0);
   EXPECT_EQ(g.notes[1].after, 4u);
-  EXPECT_EQ(g.notes[1].seat, "BlackB");
+  EXPECT_STREQ(match::SEAT_NAME[g.notes[1].seat], "BlackB");
   EXPECT_EQ(g.notes[1].clock_ms, 117300);
   EXPECT_EQ(g.notes[1].text, "sit");
   EXPECT_EQ(g.notes[2].text, "a free comment");
   // Talk from no seat is an ordinary comment.
-  EXPECT_FALSE(g.notes[3].ptell);
+  EXPECT_LT(g.notes[3].seat, 0);
   EXPECT_EQ(g.notes[3].after, 5u);
   EXPECT_EQ(g.closing_comment(), "ptell Somebody 1: x");
 }
@@ -67,7 +70,7 @@ TEST(ReportPgn, ReadsClocksCommentsAndPartnerTalkInEveryStyle) {
 // game is read as usual.
 TEST(ReportPgn, NamesWhereItCannotReadAndKeepsTheRest) {
   std::vector<std::string> errors;
-  const std::vector<GameText> games = read_games(
+  const std::vector<PgnGame> games = tolerant_pgn(
       "[WhiteA \"x\"]\n1A. e4 {1.5} 1. e5 1A. e4\n[WhiteA \"y\"]\n1A. d4 1a. d5 1B. e4\n[WhiteA \"z\"]\n"
       "1A. d4 {unclosed",
       errors);
@@ -87,14 +90,14 @@ TEST(ReportPgn, NamesWhereItCannotReadAndKeepsTheRest) {
 
 // A match between the teams "Ann + Dee" and "Bob + Cy", game by game: the
 // first team's score in the pair's two games; the seats change within a pair.
-std::vector<GameText> paired_games(const std::vector<std::pair<double, double>>& pairs, bool numbered_by_runner) {
-  std::vector<GameText> games;
+std::vector<PgnGame> paired_games(const std::vector<std::pair<double, double>>& pairs, bool numbered_by_runner) {
+  std::vector<PgnGame> games;
   int round = 0;
   for (size_t p = 0; p < pairs.size(); ++p) {
     for (int k = 0; k < 2; ++k) {
       const double score = k == 0 ? pairs[p].first : pairs[p].second;
       const bool first_is_team1 = k == 0;
-      GameText g;
+      PgnGame g;
       ++round;
       g.tags = {{"Round", numbered_by_runner ? std::to_string(round) : std::to_string(p + 1) + "." + std::to_string(k + 1)},
                 {"Site", numbered_by_runner ? "bughouse-match" : "club"},
@@ -135,7 +138,7 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
        "+inf (no interval yet: every pair scored the same)", "100.0%"},
   };
   for (const auto& c : cases) {
-    const std::vector<GameText> games = paired_games(c.pairs, c.by_runner);
+    const std::vector<PgnGame> games = paired_games(c.pairs, c.by_runner);
     PageSummary s;
     tally_games(games, teams_from_names(games, s), s);
     EXPECT_EQ(s.score, c.score);
@@ -147,7 +150,7 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
   // Games in the order they ended: the first team is still team 1 of a
   // pair's first game.
   {
-    std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
+    std::vector<PgnGame> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
     std::swap(games[0], games[1]);
     PageSummary s;
     tally_games(games, teams_from_names(games, s), s);
@@ -155,8 +158,8 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
   }
   // Four engines of one name: the pairs' Round tags tell the teams apart.
   {
-    std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
-    for (GameText& g : games)
+    std::vector<PgnGame> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
+    for (PgnGame& g : games)
       for (auto& [key, value] : g.tags) {
         if (key == "Site") value = "bughouse-match";
         if (key.rfind("White", 0) == 0 || key.rfind("Black", 0) == 0) value = "Quarlo";
@@ -166,9 +169,9 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
     EXPECT_EQ(s.score, "Engines 1+2 3.5 - 0.5 Engines 3+4");
   }
   // A game without a result leaves its pair out; the endings are counted by team.
-  std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
+  std::vector<PgnGame> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
   games[3].result = "*";
-  games[3].tags.pop_back();
+  games[3].tags.erase("Termination");
   PageSummary s;
   s.sprt.on = true;
   tally_games(games, teams_from_names(games, s), s);
@@ -193,7 +196,7 @@ TEST(ReportPgn, EveryCutAndChangeOfAGameReadsWithoutHarm) {
   auto read_all = [](const std::string& t) {
     std::vector<std::string> errors;
     Report report;
-    for (const GameText& g : read_games(t, errors)) report.add_game(g);
+    for (const PgnGame& g : tolerant_pgn(t, errors)) report.add_game(g);
     return report.html(PageSummary{}).size();
   };
   for (size_t n = 0; n <= text.size(); ++n) EXPECT_GT(read_all(text.substr(0, n)), 0u);
@@ -208,7 +211,7 @@ TEST(ReportPgn, EveryCutAndChangeOfAGameReadsWithoutHarm) {
 std::string replay_at(size_t ply) {
   match::position_code_init();
   std::vector<std::string> errors;
-  const std::vector<GameText> games = read_games(read_file(FIXTURE), errors);
+  const std::vector<PgnGame> games = tolerant_pgn(read_file(FIXTURE), errors);
   std::string out, error;
   EXPECT_TRUE(replay_text(games.at(0), ply, out, error)) << error;
   return out;
@@ -240,7 +243,7 @@ TEST(ReportReplay, HandWrittenGameAtItsMoments) {
 // A game set up from FEN with hands: the promoted queen taken goes over as a pawn.
 TEST(ReportReplay, GameFromASetUpPosition) {
   match::position_code_init();
-  const GameText g = only_game(
+  const PgnGame g = only_game(
       "[SetUp \"1\"]\n[FEN \"q~3k3/8/8/8/8/8/8/R3K3[N] w Q - 0 20 | 4k3/8/8/8/8/8/8/4K3[] b - - 0 7\"]\n"
       "20A. Rxa8+ {60.5} *\n");
   std::string out, error;
@@ -479,7 +482,7 @@ TEST(ReportBrowser, RealMatchDrawsAsItsReplay) {
   const std::string page = read_file(tmp / "match.html");
   EXPECT_NE(page.find("\"running\":false"), std::string::npos);
   std::vector<std::string> errors;
-  const std::vector<GameText> games = read_games(read_file(tmp / "match.pgn"), errors);
+  const std::vector<PgnGame> games = tolerant_pgn(read_file(tmp / "match.pgn"), errors);
   ASSERT_EQ(games.size(), 2u);
   // The games arrive in the order they end; the page numbers them so.
   const std::string dom = dump_dom(tmp / "match.html", "game=2&ply=3");
