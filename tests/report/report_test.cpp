@@ -3,7 +3,11 @@
 // draws exactly as the runner's own replay says.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <filesystem>
+#include <regex>
 
 #include "browser.h"
 #include "game/bughouse.h"
@@ -339,6 +343,109 @@ TEST(ReportPage, RunnerRefusesAReportItCannotWrite) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
   }
   EXPECT_FALSE(std::filesystem::exists(tmp / "r.html"));
+}
+
+// A file whose second game cannot be read: the page says where it stops
+// and the command fails, rather than passing off the first game as the file.
+TEST(ReportPage, StopsAtABadGameAndSaysSo) {
+  TempDir tmp;
+  const std::string good = "[Event \"e\"]\n[Result \"1-0\"]\n\n1A. e4 1a. e5 1-0\n\n";
+  write_file(tmp / "bad.pgn", good + "[Event \"e\"]\n\n1A. e4 {never closed\n\n" + good);
+  const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", tmp / "bad.pgn"}, tmp.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("game 2, line 8, column 8: unterminated comment"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("the report stops at that game: 1 of 2 games shown"), std::string::npos) << r.output;
+  const std::string page = read_file(tmp / "r.html");
+  EXPECT_NE(page.find("the report stops there: it shows the 1 games before it, of 2 in the file"), std::string::npos);
+  EXPECT_EQ(page.find("{\"n\":2,"), std::string::npos);
+}
+
+// Stopped by a signal while it writes, the report leaves no new file
+// beside its target.
+TEST(ReportPage, StoppedWhileWritingLeavesNoNewFile) {
+  TempDir tmp;
+  std::string text;
+  for (int n = 1; text.size() < (8u << 20); ++n)
+    text += "[Event \"e\"]\n[Round \"" + std::to_string(n) + "\"]\n\n1A. e4 1a. e5 2A. Nf3 {1.5} *\n\n";
+  write_file(tmp / "many.pgn", text);
+  match::Child child;
+  std::string error;
+  ASSERT_TRUE(match::spawn_child({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", tmp / "many.pgn"}, tmp.path(),
+                                 tmp / "err.txt", child, error))
+      << error;
+  auto new_files = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+      if (e.path().filename().string().rfind("r.html.", 0) == 0) out.push_back(e.path());
+    return out;
+  };
+  const int64_t give_up = match::now_ms() + 60000;
+  while (new_files().empty() && !match::reap_child(child, false) && match::now_ms() < give_up) usleep(1000);
+  ASSERT_FALSE(child.reaped) << "it ended before its page was begun";
+  ASSERT_FALSE(new_files().empty());
+  kill(child.pid, SIGTERM);
+  ASSERT_TRUE(match::reap_child_within(child, 60000));
+  EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGTERM) << child.status;
+  EXPECT_TRUE(new_files().empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp / "r.html"));
+}
+
+// A move that cannot be played ends the shown game there: the list says
+// where and why, and the game's closing comment, which belongs to moves
+// after it, is not shown.
+TEST(ReportBrowser, GameCutAtABadMoveShowsWhereItStops) {
+  TempDir tmp;
+  write_file(tmp / "cut.pgn",
+             "[Event \"e\"]\n[WhiteA \"A\"]\n[BlackA \"B\"]\n[WhiteB \"C\"]\n[BlackB \"D\"]\n[Result \"0-1\"]\n"
+             "[Termination \"resignation\"]\n\n1A. e4 1a. e5 2A. Ke3 2a. Nc6 {WhiteB resigns} 0-1\n\n");
+  const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", tmp / "cut.pgn"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string dom = dump_dom(tmp / "r.html", "game=1&ply=2");
+  EXPECT_EQ(dom.find("WhiteB resigns"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("<span class=\"mv stop\">stops</span><span class=\"ev\"></span><div class=\"notes\">line 9, column "
+                     "19: move 3 (2A. Ke3): illegal"),
+            std::string::npos)
+      << dom;
+}
+
+// Engines of long names, each given with name=: the PGN and the page name
+// them so, the page fits a window 1280 pixels wide, and the players'
+// labels on the boards keep each whole name.
+TEST(ReportBrowser, LongNamesFitTheWindow) {
+  TempDir tmp;
+  write_file(tmp / "quick", "resign-on-go 1 0\n");
+  std::vector<std::string> argv = {MATCH_BINARY, "--tc", "1", "--games", "2", "--seed", "3", "--dir", tmp / "e",
+                                   "--pgn", tmp / "m.pgn", "--html", tmp / "m.html"};
+  std::vector<std::string> names;
+  for (int k = 1; k <= 4; ++k) {
+    std::string name = "Engine" + std::to_string(k) + "-";
+    for (int w = 0; w < 12; ++w) name += "configuration" + std::to_string(w) + "/";
+    names.push_back(name);
+    argv.insert(argv.end(), {"--engine", std::string(FAKE_ENGINE) + " " + (tmp / "quick"), "name=" + name});
+  }
+  const RunResult r = run_program(argv, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<std::string> errors;
+  const std::vector<PgnGame> games = tolerant_pgn(read_file(tmp / "m.pgn"), errors);
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].tag("WhiteA"), names[0]);
+  EXPECT_EQ(games[0].tag("BlackB"), names[1]);
+  // The page, with a line of our own that writes down its widths once drawn.
+  std::string page = read_file(tmp / "m.html");
+  const std::string probe =
+      "<script>addEventListener('load', () => setTimeout(() => document.body.setAttribute('data-widths', "
+      "document.documentElement.scrollWidth + ' ' + document.documentElement.clientWidth), 200));</script>";
+  page.insert(page.rfind("</body>"), probe);
+  write_file(tmp / "probe.html", page);
+  for (const char* fragment : {"", "game=1&ply=1"}) {
+    const RunResult c = run_chromium({"--virtual-time-budget=5000", "--window-size=1280,900", "--dump-dom"},
+                                     "file://" + tmp / "probe.html" + "#" + fragment);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(c.output, m, std::regex("data-widths=\"([0-9]+) ([0-9]+)\""))) << c.output;
+    EXPECT_LE(std::stoi(m[1]), std::stoi(m[2])) << "scrolls sideways at " << fragment;
+    EXPECT_GT(std::stoi(m[2]), 1000);
+    for (const std::string& n : names) EXPECT_NE(c.output.find(n), std::string::npos) << fragment;
+  }
 }
 
 TEST(ReportPage, ReloadsWhileTheMatchRunsAndNotAfter) {
