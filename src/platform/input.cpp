@@ -1,4 +1,5 @@
 #include "platform/input.h"
+#include "platform/output.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -48,6 +49,7 @@ bool fill() {
 }  // namespace
 
 bool read_line(char* buf) {
+  output_flush();  // nothing written waits while the program waits for input
   int kept = 0;
   bool got_any = false;
   for (;;) {

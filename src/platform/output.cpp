@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace quarlo {
 
@@ -14,8 +15,30 @@ bool capturing = false;
 std::string capture_buffer;
 int holding = 0;  // holds may nest: the outermost release writes
 std::string held;
+// Lines that may wait (thinking), and when the oldest of them was written.
+std::string waiting;
+int64_t waiting_since_ms = 0;
 
+int64_t monotonic_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void write_raw(const char* data, size_t n);
+
+// Anything written sends the waiting lines before it, in one write.
 void write_out(const char* data, size_t n) {
+  if (waiting.empty()) {
+    write_raw(data, n);
+    return;
+  }
+  waiting.append(data, n);
+  write_raw(waiting.data(), waiting.size());
+  waiting.clear();
+}
+
+void write_raw(const char* data, size_t n) {
   if (capturing) {
     capture_buffer.append(data, n);
     return;
@@ -45,6 +68,25 @@ void output_release() {
   if (holding > 0 && --holding > 0) return;
   write_out(held.data(), held.size());
   held.clear();
+}
+
+void output_release_later() {
+  if (holding > 0 && --holding > 0) return;
+  if (waiting.empty()) waiting_since_ms = monotonic_ms();
+  waiting += held;
+  held.clear();
+  output_flush_due();
+}
+
+void output_flush_due() {
+  if (!waiting.empty() && monotonic_ms() - waiting_since_ms >= OUTPUT_WAIT_MS) output_flush();
+}
+
+void output_flush() {
+  if (waiting.empty()) return;
+  std::string lines;
+  lines.swap(waiting);
+  write_raw(lines.data(), lines.size());
 }
 
 void out(const char* fmt, ...) {
@@ -77,6 +119,7 @@ void output_capture_begin() {
 }
 
 std::string output_capture_end() {
+  output_flush();
   capturing = false;
   std::string s;
   s.swap(capture_buffer);

@@ -1,6 +1,7 @@
 // All engine output goes through here: printf-style, written to standard
 // output at once. Tests may capture it into a string instead.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace quarlo {
@@ -14,6 +15,19 @@ void out_text(const char* text);
 // pipe then wakes once per line, not once per piece).
 void output_hold();
 void output_release();
+// The same, for lines that may wait a little (an interface's view of the
+// thinking): they go out with the next output that may not wait, or once
+// the oldest of them is OUTPUT_WAIT_MS old, seen at the next such line or
+// at output_flush_due. A reader on a pipe then wakes a few times per
+// search rather than once per line; what is written, and its order, stay
+// the same.
+void output_release_later();
+constexpr int64_t OUTPUT_WAIT_MS = 100;
+// Writes the waiting lines once the oldest has waited OUTPUT_WAIT_MS (the
+// search calls it while it looks for input).
+void output_flush_due();
+// Writes the waiting lines now (before the program waits for input).
+void output_flush();
 
 // Capture: while on, output is appended to a buffer instead of stdout.
 void output_capture_begin();

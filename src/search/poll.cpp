@@ -1,11 +1,13 @@
 #include "search/poll.h"
 
 #include "platform/input.h"
+#include "platform/output.h"
 #include "search/thinking.h"
 
 namespace quarlo {
 
 int32_t poll_input(const SearchInput& input) {
+  output_flush_due();
   // At the console the search is never interrupted.
   if (!input.xboard_on) return 0;
   // A background search asked to move now stops, whatever follows the "?".

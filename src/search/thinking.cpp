@@ -62,6 +62,15 @@ void append_continuation(char* text) {
   }
 }
 
+// A thinking line for an interface may wait a little to go out with the
+// next ones; at the console each one shows at once.
+void release_line() {
+  if (search_input.xboard_on)
+    output_release_later();
+  else
+    output_release();
+}
+
 }  // namespace
 
 bool thinking_allowed() { return search_input.post_on || !search_input.xboard_on; }
@@ -87,7 +96,7 @@ void print_thinking(int32_t score) {
   for (int j = played; j >= 1; --j) unmake(pv[1], j);
   if (replay) make(&root, 0);
   out("\n");
-  output_release();
+  release_line();
 }
 
 void print_root_mark(int32_t score, const Move& move, const char* mark) {
@@ -99,7 +108,7 @@ void print_root_mark(int32_t score, const Move& move, const char* mark) {
   move_to_san(san, m);
   make(&m, 0);
   out("%s %s\n", san, mark);
-  output_release();
+  release_line();
 }
 
 void print_stat01() {
