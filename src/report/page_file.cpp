@@ -58,13 +58,22 @@ bool PageFile::open(const std::string& path, std::string& error) {
   std::string tmp = path + ".XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
+  // No signal between the file's making and its watch: it would be left.
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  for (int sig : CAUGHT) sigaddset(&stops, sig);
+  sigprocmask(SIG_BLOCK, &stops, &before);
   fd_ = mkostemp(name.data(), O_CLOEXEC);
+  const int saved = errno;
+  if (fd_ >= 0) {
+    tmp_ = name.data();
+    watch(tmp_);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (fd_ < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + path + ": " + std::strerror(saved);
     return false;
   }
-  tmp_ = name.data();
-  watch(tmp_);
   return true;
 }
 
