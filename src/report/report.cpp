@@ -112,7 +112,7 @@ std::string game_json(const PgnGame& g, size_t number) {
     }
   }
   std::vector<std::string> tags, notes;
-  for (const auto& kv : g.tags) tags.push_back("[" + json_string(kv.first) + "," + json_string(kv.second) + "]");
+  for (const auto& kv : g.tag_list) tags.push_back("[" + json_string(kv.first) + "," + json_string(kv.second) + "]");
   for (const match::PgnNote& n : g.notes)
     if (error.empty() || n.after <= plies.size())
       notes.push_back("[" + std::to_string(n.after) + "," + (n.seat >= 0 ? "1" : "0") + "," +

@@ -349,7 +349,7 @@ TEST(ReportPage, RunnerRefusesAReportItCannotWrite) {
 // and the command fails, rather than passing off the first game as the file.
 TEST(ReportPage, StopsAtABadGameAndSaysSo) {
   TempDir tmp;
-  const std::string good = "[Event \"e\"]\n[Result \"1-0\"]\n\n1A. e4 1a. e5 1-0\n\n";
+  const std::string good = "[Result \"1-0\"]\n[Event \"e\"]\n\n1A. e4 1a. e5 1-0\n\n";
   write_file(tmp / "bad.pgn", good + "[Event \"e\"]\n\n1A. e4 {never closed\n\n" + good);
   const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", tmp / "bad.pgn"}, tmp.path());
   EXPECT_EQ(r.status, 1) << r.output;
@@ -358,6 +358,7 @@ TEST(ReportPage, StopsAtABadGameAndSaysSo) {
   const std::string page = read_file(tmp / "r.html");
   EXPECT_NE(page.find("the report stops there: it shows the 1 games before it, of 2 in the file"), std::string::npos);
   EXPECT_EQ(page.find("{\"n\":2,"), std::string::npos);
+  EXPECT_NE(page.find("\"tags\":[[\"Result\",\"1-0\"],[\"Event\",\"e\"]]"), std::string::npos);  // in the file's order
 }
 
 // Stopped by a signal while it writes, the report leaves no new file
