@@ -79,7 +79,6 @@ std::string loser_json(const PgnGame& g, const Replay& rp, bool replayed) {
 
 }  // namespace
 
-
 std::string game_json(const PgnGame& g, size_t number) {
   Replay rp;
   std::string error;
@@ -116,8 +115,8 @@ std::string game_json(const PgnGame& g, size_t number) {
   for (const match::PgnNote& n : g.notes)
     if (error.empty() || n.after <= plies.size())
       notes.push_back("[" + std::to_string(n.after) + "," + (n.seat >= 0 ? "1" : "0") + "," +
-                    json_string(n.seat >= 0 ? match::SEAT_NAME[n.seat] : "") + "," + std::to_string(n.clock_ms) + "," +
-                    json_string(n.text) + "]");
+                      json_string(n.seat >= 0 ? match::SEAT_NAME[n.seat] : "") + "," + std::to_string(n.clock_ms) +
+                      "," + json_string(n.text) + "]");
   int64_t base = -1, inc = 0;
   time_control(g, base, inc);
   const std::array<int64_t, 4> bases = start_clocks(g);
@@ -137,7 +136,8 @@ std::string game_json(const PgnGame& g, size_t number) {
                   json_string(opening) + ",\"result\":" + json_string(g.result.empty() ? g.tag("Result") : g.result) +
                   ",\"ending\":" + json_string(ending_of(g)) + ",\"reason\":" + json_string(reason) +
                   ",\"length\":[" + std::to_string(a_plies) + "," + std::to_string(b_plies) + "],\"base\":" +
-                  std::to_string(base) + ",\"bases\":[" + base_list + "],\"inc\":" + std::to_string(inc) + ",\"tags\":" + json_list(tags) +
+                  std::to_string(base) + ",\"bases\":[" + base_list + "],\"inc\":" + std::to_string(inc) +
+                  ",\"tags\":" + json_list(tags) +
                   ",\"start\":[" + json_string(join_words(start[0])) + "," + json_string(join_words(start[1])) +
                   "],\"hands\":[[" + json_string(hands[0][0]) + "," + json_string(hands[0][1]) + "],[" +
                   json_string(hands[1][0]) + "," + json_string(hands[1][1]) + "]],\"plies\":" + json_list(plies) +
@@ -147,7 +147,6 @@ std::string game_json(const PgnGame& g, size_t number) {
 }
 
 void Report::add_game(const PgnGame& g) { games_.push_back(game_json(g, games_.size() + 1)); }
-
 
 namespace {
 

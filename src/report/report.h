@@ -75,8 +75,8 @@ class Tally {
   double points_[2] = {0, 0};
   int wins_[2] = {0, 0}, draws_ = 0, unfinished_ = 0;
   std::vector<std::string> order_;  // endings as first seen
-  // By ending: the wins of each team (by name in a tournament, "0" and
-  // "1" in a match), then "=" draws and "*" games without a result.
+  // By ending: "w" and a team's name for its wins (the name is "0" or "1"
+  // in a match), "=" for draws and "*" for games without a result.
   std::map<std::string, std::map<std::string, long long>> by_ending_;
   std::map<long long, PairScore> pairs_;
   std::map<int, std::pair<std::string, std::string>> pairing_teams_;  // pairing from 0: first and second team

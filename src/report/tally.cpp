@@ -121,7 +121,7 @@ void Tally::add(const PgnGame& g, int team_one) {
   const double score = team_one_score(g);
   if (score == 1 || score == 0) {
     const std::string& winner = names[score == 1 ? 0 : 1];
-    ++row[winner];
+    ++row["w" + winner];
     if (pairing < 0) {
       const int w = winner == "0" ? 0 : 1;
       points_[w] += 1;
@@ -187,7 +187,7 @@ void Tally::fill(PageSummary& s) const {
       const auto it = r.find(key);
       return std::to_string(it == r.end() ? 0 : it->second);
     };
-    s.endings.push_back({e, n("0"), n("1"), n("="), n("*")});
+    s.endings.push_back({e, n("w0"), n("w1"), n("="), n("*")});
   }
 }
 
@@ -255,7 +255,7 @@ void Tally::fill_tournament(PageSummary& s) const {
       return std::to_string(it == r.end() ? 0 : it->second);
     };
     std::vector<std::string> row = {e};
-    for (const std::string& t : names) row.push_back(n(t));
+    for (const std::string& t : names) row.push_back(n("w" + t));
     row.push_back(n("="));
     row.push_back(n("*"));
     s.endings.push_back(row);
