@@ -475,6 +475,34 @@ void expect_moment(const std::string& dir, const std::string& html, const std::s
   EXPECT_EQ(got.clocks, want.clocks) << "game " << game << " ply " << ply;
 }
 
+// Under time odds each seat's clock starts from its own control, on the
+// page as in the replay, before its first move and after it.
+TEST(ReportBrowser, ClocksUnderTimeOddsStartFromEachSeatsControl) {
+  TempDir tmp;
+  write_file(tmp / "odds.pgn",
+             "[Event \"odds\"]\n[TimeControl \"60+0\"]\n[WhiteATimeControl \"120+0\"]\n"
+             "[BlackATimeControl \"60+0\"]\n[WhiteBTimeControl \"30+0\"]\n[BlackBTimeControl \"60+0\"]\n"
+             "[Result \"*\"]\n\n1A. e4 {118.5} 1B. d4 {29.0} 1a. e5 {59.0} *\n\n");
+  const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", tmp / "odds.pgn"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (size_t ply : {0, 1, 3}) expect_moment(tmp.path(), tmp / "r.html", tmp / "odds.pgn", 1, ply);
+  const Moment start = moment_of_dom(dump_dom(tmp / "r.html", "game=1&ply=0"));
+  EXPECT_EQ(start.clocks.at("WhiteA"), "120.000");
+  EXPECT_EQ(start.clocks.at("WhiteB"), "30.000");
+  // The clock chart's marks stand at even steps of whole seconds.
+  const std::string dom = dump_dom(tmp / "r.html", "game=1&ply=3");
+  for (const char* anchor : {"end", "middle"}) {
+    std::vector<int> seconds;
+    const std::regex label(std::string("<text [^>]*class=\"axis\" text-anchor=\"") + anchor +
+                           "\"[^>]*>([0-9]+):([0-9]{2})</text>");
+    for (auto m = std::sregex_iterator(dom.begin(), dom.end(), label); m != std::sregex_iterator(); ++m)
+      seconds.push_back(60 * std::stoi((*m)[1]) + std::stoi((*m)[2]));
+    ASSERT_GE(seconds.size(), 3u) << anchor << dom;
+    EXPECT_EQ(seconds[0], 0);
+    for (size_t i = 2; i < seconds.size(); ++i) EXPECT_EQ(seconds[i] - seconds[i - 1], seconds[1] - seconds[0]) << anchor;
+  }
+}
+
 TEST(ReportBrowser, HandWrittenGameDrawsAsItsReplay) {
   TempDir tmp;
   const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", FIXTURE}, tmp.path());
