@@ -431,6 +431,9 @@ TEST(ReportBrowser, LongNamesFitTheWindow) {
   ASSERT_EQ(games.size(), 2u);
   EXPECT_EQ(games[0].tag("WhiteA"), names[0]);
   EXPECT_EQ(games[0].tag("BlackB"), names[1]);
+  // The name the engine gave itself has a tag of its own.
+  EXPECT_EQ(games[0].tag("WhiteAEngine"), "Fake");
+  EXPECT_EQ(games[0].tag("BlackBEngine"), "Fake");
   // The page, with a line of our own that writes down its widths once drawn.
   std::string page = read_file(tmp / "m.html");
   const std::string probe =
