@@ -1,5 +1,7 @@
 // All engine output goes through here: printf-style, written to standard
-// output at once. Tests may capture it into a string instead.
+// output at once, but for what a caller gathers into one write (hold and
+// release) or lets wait a little (thinking lines for an interface). Tests
+// may capture it into a string instead.
 #pragma once
 #include <cstdint>
 #include <string>
