@@ -151,12 +151,16 @@
   function gamesSection() {
     const sec = el('section', { id: 'games' });
     sec.appendChild(el('h2', null, 'Games'));
-    const t = table(['#', 'pair', 'team 1 (A White, B Black)', 'team 2 (A Black, B White)', 'opening', 'result', 'ending', 'plies (A + B)'], [], 'games');
+    const pairings = !!data.tournament;
+    const head = ['#', 'pair', 'team 1 (A White, B Black)', 'team 2 (A Black, B White)', 'opening', 'result', 'ending', 'plies (A + B)'];
+    if (pairings) head.splice(1, 0, 'pairing');
+    const t = table(head, [], 'games');
     const body = t.querySelector('tbody');
     for (const g of data.games) {
       const row = el('tr', { 'data-game': g.n });
       const link = el('a', { href: '#game=' + g.n + '&ply=0' }, String(g.n));
       row.appendChild(el('td')).appendChild(link);
+      if (pairings) row.appendChild(el('td', null, g.pairing || ''));
       row.appendChild(el('td', null, g.pair || g.round));
       row.appendChild(el('td', null, g.names[0] + ' + ' + g.names[3]));
       row.appendChild(el('td', null, g.names[1] + ' + ' + g.names[2]));

@@ -132,7 +132,7 @@ std::string game_json(const PgnGame& g, size_t number) {
   std::string names;
   for (int seat = 0; seat < 4; ++seat) names += std::string(seat ? "," : "") + json_string(g.tag(SEAT_TAG[seat]));
   std::string j = "{\"n\":" + std::to_string(number) + ",\"round\":" + json_string(g.tag("Round")) +
-                  ",\"pair\":" + json_string(pair_of(g)) + ",\"names\":[" + names + "],\"opening\":" +
+                  ",\"pair\":" + json_string(pair_of(g)) + ",\"pairing\":" + json_string(g.tag("Pairing")) + ",\"names\":[" + names + "],\"opening\":" +
                   json_string(opening) + ",\"result\":" + json_string(g.result.empty() ? g.tag("Result") : g.result) +
                   ",\"ending\":" + json_string(ending_of(g)) + ",\"reason\":" + json_string(reason) +
                   ",\"length\":[" + std::to_string(a_plies) + "," + std::to_string(b_plies) + "],\"base\":" +

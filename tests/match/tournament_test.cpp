@@ -129,6 +129,11 @@ TEST(Tournament, RoundRobinOfThreeTeams) {
     ASSERT_EQ(endings.size(), 2u) << page;
     EXPECT_EQ(endings[0], (std::vector<std::string>{"ending", "Ann won", "Bob won", "Cy won", "drawn", "no result"}));
     EXPECT_EQ(endings[1], (std::vector<std::string>{"resignation", "8", "4", "0", "0", "0"}));
+    // Each game says its pairing.
+    const std::vector<std::vector<std::string>> list = table_cells(dom, "games");
+    ASSERT_EQ(list.size(), 13u) << page;
+    EXPECT_EQ(list[0][1], "pairing");
+    EXPECT_EQ(list[6][1], "3: Bob vs Cy") << page;
     // Each team with its two players.
     for (const char* player : {"Ann-a", "Ann-b", "Bob-a", "Bob-b", "Cy-a", "Cy-b"})
       EXPECT_NE(dom.find(std::string("<strong>") + player + "</strong>"), std::string::npos) << page << " " << player;
