@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "match/match_support.h"
+#include "support/match_support.h"
 
 using quarlo::match::testing::read_file;
 using quarlo::match::testing::TempDir;

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "pgn/pgn.h"
-#include "match_support.h"
+#include "support/match_support.h"
 
 using namespace quarlo::match;
 using namespace quarlo::match::testing;

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "tournament/state.h"
-#include "match_support.h"
+#include "support/match_support.h"
 #include "report/browser.h"
 
 using namespace quarlo::match;
