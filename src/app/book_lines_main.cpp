@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,16 +52,21 @@ int usage(const char* complaint = nullptr, const char* what = nullptr) {
   return 2;
 }
 
-bool read_pgn_file(const std::string& path, std::vector<PgnGame>& games, std::vector<std::string>& errors) {
+// Hands each game of a file to each, numbered across the files from 1;
+// false (said) when the file cannot be read.
+bool read_pgn_file(const std::string& path, int& index, std::vector<std::string>& errors,
+                   const std::function<void(const PgnGame&, int)>& each) {
   std::string text, error;
   if (!quarlo::util::read_file(path, text, error)) {
     std::fprintf(stderr, "book-lines: %s\n", error.c_str());
     return false;
   }
   std::vector<std::string> read_errors;
-  std::vector<PgnGame> more = read_pgn(text, read_errors);
+  read_pgn_each(text, read_errors, PgnStrictness::strict, [&](PgnGame& g) {
+    each(g, ++index);
+    return true;
+  });
   for (const std::string& e : read_errors) errors.push_back(path + ": " + e);
-  games.insert(games.end(), more.begin(), more.end());
   return true;
 }
 
@@ -96,22 +102,32 @@ int main(int argc, char** argv) {
   if (mode != "trim" && files != 1) return usage("one games file only for ", argv[1]);
 
   position_code_init();
-  std::vector<PgnGame> games;
+  // Every game is used as it is read and then forgotten: what is kept is
+  // the output (trim), the boards' lines (the books) or the distinct lines.
   std::vector<std::string> errors;
-  for (int i = first; i < argc; ++i)
-    if (!read_pgn_file(argv[i], games, errors)) return 1;
-
   std::string out;
+  std::vector<BoardLine> lines;
+  VarietyCount variety(plies);
+  int index = 0;
+  for (int i = first; i < argc; ++i)
+    if (!read_pgn_file(argv[i], index, errors, [&](const PgnGame& g, int n) {
+          if (mode == "trim")
+            trim_game(g, n, plies, out, errors);
+          else if (mode == "variety")
+            variety.add(g);
+          else
+            add_board_lines(g, n, lines, errors);
+        }))
+      return 1;
+
   if (mode == "trim") {
-    out = trim_games(games, plies, errors);
   } else if (mode == "variety") {
-    const LineVariety v = line_variety(games, plies);
+    const LineVariety& v = variety.variety();
     for (int b = BOARD_A; b <= BOARD_B; ++b)
       out += std::string("board ") + (b == BOARD_A ? "A" : "B") + ": " + std::to_string(v.distinct[b]) +
              " distinct first-" + std::to_string(plies) + "-ply lines among " + std::to_string(v.boards[b]) +
              " boards\n";
   } else {
-    const std::vector<BoardLine> lines = board_lines(games, errors);
     out = mode == "one-board" ? one_board_pgn(lines) : opening_book(lines);
   }
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {

@@ -150,6 +150,7 @@ bool engines_turn() { return on_move() && modes.sit_mode == SIT_NONE; }
 // Record and announce the move think chose, with the statistics of its
 // search. The empty move is never played.
 void play_engine_move(const Move& m) {
+  output_hold();  // the statistics and the move leave in one write
   char text[MOVE_TEXT_SIZE];
   move_to_coord(text, m);
   bool played = false;
@@ -170,6 +171,7 @@ void play_engine_move(const Move& m) {
       out("\n%s\n", text);
   }
   if (game_state != game_on) print_result_line();
+  output_release();
 }
 
 // The end of the engine's turn: the result when the game is over, else the move.

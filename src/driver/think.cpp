@@ -116,8 +116,10 @@ Move think(int32_t spent) {
     return book;
   }
 
+  output_hold();
   out("Material_outgoing:%d\n", pos.Material_outgoing);
   out("root_to_move:%d\n", root_to_move);
+  output_release();
 
   input.time_for_move = budget;
   const int64_t increment = static_cast<int64_t>(settings.tc_increment) * 100;

@@ -136,12 +136,16 @@ bool Engine::apply_settings(std::string& error) {
   return true;
 }
 
-void Engine::send(const std::string& line) {
+void Engine::queue(const std::string& line) {
   if (!running || child.to_child < 0) return;
   if (log) log(number, '>', line);
   outbuf_ += line;
   outbuf_ += '\n';
-  flush();
+}
+
+void Engine::send(const std::string& line) {
+  queue(line);
+  if (running) flush();
 }
 
 bool Engine::flush() {
@@ -174,6 +178,8 @@ void Engine::read_lines(std::vector<std::string>& lines) {
       inbuf_.append(buf, static_cast<size_t>(r));
       last_read_us = now_us();
       last_output_ms = last_read_us / 1000;
+      // A short read took all there was: the next poll says when more comes.
+      if (static_cast<size_t>(r) < sizeof buf) break;
       continue;
     }
     if (r < 0 && errno == EINTR) continue;

@@ -62,6 +62,9 @@ class Engine {
   bool apply_settings(std::string& error);
   // Queues a line (a newline is added) and writes what the pipe takes.
   void send(const std::string& line);
+  // Queues a line without writing it: lines that go together (a move and
+  // its clocks) leave in one write by the next send or flush.
+  void queue(const std::string& line);
   // Writes queued bytes; false when the engine cannot take input any more.
   bool flush();
   bool wants_write() const { return !outbuf_.empty(); }

@@ -57,6 +57,9 @@ struct GameRecord {
   std::string time;  // HH:MM:SS
   std::array<int, SEATS> engine_of_seat{};  // 1 to 4
   std::array<std::string, SEATS> names;
+  // The name each engine announced (feature myname) where the settings
+  // gave it another one (name=), else empty.
+  std::array<std::string, SEATS> announced;
   Outcome outcome = Outcome::aborted;
   Ending ending = Ending::abort;
   std::string reason;

@@ -71,6 +71,8 @@ std::string serialize_record(const GameRecord& r) {
   for (int seat = 0; seat < SEATS; ++seat) {
     s += "seat\t" + std::to_string(r.engine_of_seat[seat]) + "\t";
     escape_into(s, r.names[seat]);
+    s += "\t";
+    escape_into(s, r.announced[seat]);
     s += "\n";
   }
   for (const MoveRecord& m : r.moves) {
@@ -143,9 +145,10 @@ bool deserialize_record(const std::string& text, GameRecord& r) {
     } else if (f[0] == "opening" && f.size() == 4) {
       r.opening = f[1];
       r.fen = {f[2], f[3]};
-    } else if (f[0] == "seat" && f.size() == 3 && seat < SEATS) {
+    } else if (f[0] == "seat" && f.size() == 4 && seat < SEATS) {
       if (!num(f[1], v[0])) return false;
       r.engine_of_seat[seat] = static_cast<int>(v[0]);
+      r.announced[seat] = f[3];
       r.names[seat++] = f[2];
     } else if (f[0] == "move" && (f.size() == 7 || f.size() == 10)) {
       MoveRecord m;

@@ -268,16 +268,29 @@ bool load_fen_lines(const std::string& path, const std::string& text, OpeningFil
   return true;
 }
 
+// One game's opening: its first plies on each board.
+bool add_pgn_opening(const std::string& path, const PgnGame& g, int plies, OpeningFile& out, std::string& error);
+
 bool load_pgn_games(const std::string& path, const std::string& text, int plies, OpeningFile& out,
                     std::string& error) {
   std::vector<std::string> errors;
-  const std::vector<PgnGame> games = read_pgn(text, errors);
+  // A first reading only checks the file, so that no game is kept whole.
+  read_pgn_each(text, errors, PgnStrictness::strict, [&](const PgnGame&) { return errors.empty(); });
   if (!errors.empty()) {
     error = path + ": " + errors.front();
     return false;
   }
+  bool ok = true;
+  read_pgn_each(text, errors, PgnStrictness::strict, [&](const PgnGame& g) {
+    ok = add_pgn_opening(path, g, plies, out, error);
+    return ok;
+  });
+  return ok;
+}
+
+bool add_pgn_opening(const std::string& path, const PgnGame& g, int plies, OpeningFile& out, std::string& error) {
   static Move legal[LEGAL_LIST_SIZE];
-  for (const PgnGame& g : games) {
+  {
     const std::string where = path + ":" + std::to_string(g.line) + ": ";
     Opening o;
     o.label = base_name(path) + ":" + std::to_string(g.line);

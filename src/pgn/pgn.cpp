@@ -65,6 +65,9 @@ std::string game_pgn(const GameRecord& rec, const std::string& event, const std:
   tag("Round", rec.round_text());
   if (!rec.pairing_label.empty()) tag("Pairing", rec.pairing_label);
   for (int seat = 0; seat < SEATS; ++seat) tag(SEAT_NAME[seat], rec.names[seat]);
+  // An engine named by its settings keeps the name it gave itself here.
+  for (int seat = 0; seat < SEATS; ++seat)
+    if (!rec.announced[seat].empty()) tag((std::string(SEAT_NAME[seat]) + "Engine").c_str(), rec.announced[seat]);
   tag("TimeControl", std::to_string(rec.base_ms / 1000) + "+" + std::to_string(rec.inc_ms / 1000));
   // Time odds: each seat's own control.
   if (!rec.seat_control[0].empty())

@@ -159,9 +159,34 @@ bool read_move_number(const std::string& token, int& board, int& side, int& numb
   return true;
 }
 
+const std::string& PgnGame::tag(const std::string& key) const {
+  static const std::string none;
+  const auto it = tags.find(key);
+  return it == tags.end() ? none : it->second;
+}
+
+std::string PgnGame::closing_comment() const {
+  for (auto it = notes.rbegin(); it != notes.rend(); ++it) {
+    if (it->after < moves.size()) break;
+    if (it->seat < 0) return it->text;
+  }
+  return "";
+}
+
 std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>& errors, PgnStrictness how) {
-  const bool tolerant = how == PgnStrictness::tolerant;
   std::vector<PgnGame> games;
+  read_pgn_each(text, errors, how, [&](PgnGame& g) {
+    games.push_back(std::move(g));
+    return true;
+  });
+  return games;
+}
+
+size_t read_pgn_each(const std::string& text, std::vector<std::string>& errors, PgnStrictness how,
+                     const std::function<bool(PgnGame&)>& each) {
+  const bool tolerant = how == PgnStrictness::tolerant;
+  size_t count = 0;
+  bool go_on = true;
   PgnGame game;
   bool in_game = false;     // a tag, a word or partner talk seen; free comments alone make no game
   bool in_moves = false;    // move text seen: a tag begins the next game
@@ -172,7 +197,7 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
   // The first fault of a game is its only one: the rest of it is skipped.
   auto fail = [&](size_t pos, const std::string& what) {
     if (!game.error.empty()) return;
-    game.error = "game " + std::to_string(games.size() + 1) + ", " + place_text(places.at(pos)) + ": " + what;
+    game.error = "game " + std::to_string(count + 1) + ", " + place_text(places.at(pos)) + ": " + what;
     errors.push_back(game.error);
   };
   auto begin_game = [&](size_t pos) {
@@ -180,12 +205,13 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
     in_game = true;
   };
   auto finish = [&]() {
-    games.push_back(std::move(game));
+    ++count;
+    go_on = each(game);
     game = PgnGame{};
     in_game = in_moves = have_number = after_move = false;
   };
   Tokenizer tokens(text, how);
-  for (Token k = tokens.next(); k.kind != Token::end; k = tokens.next()) {
+  for (Token k = tokens.next(); go_on && k.kind != Token::end; k = tokens.next()) {
     if (k.kind == Token::tag) {
       if (in_moves) {
         fail(k.at, "move text without a result");
@@ -275,12 +301,12 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
     have_number = false;
     after_move = true;
   }
-  if (in_game) {
+  if (go_on && in_game) {
     fail(text.size(), "game text ends without a result");
     game.result_at = places.at(text.size());
     finish();
   }
-  return games;
+  return count;
 }
 
 }  // namespace quarlo::match

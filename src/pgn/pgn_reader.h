@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -60,6 +61,12 @@ struct PgnGame {
   std::vector<PgnNote> notes;      // partner talk and free comments, in the text's order
   std::string result;              // the result token ending the move text; "" when there is none
   std::string error;               // the first fault met reading it: the rest of the game was skipped
+
+  // A tag's value, or "" when the game has no such tag.
+  const std::string& tag(const std::string& key) const;
+  // The free comment after the last move, before the result: the runner's
+  // reason for the ending.
+  std::string closing_comment() const;
 };
 
 // Reads every game of a bughouse PGN text. A game stops at its first fault
@@ -67,6 +74,12 @@ struct PgnGame {
 // column and what went wrong, and reading goes on with the next game.
 std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>& errors,
                               PgnStrictness how = PgnStrictness::strict);
+// The same, one game at a time: each game is handed to `each` as soon as it
+// is read and forgotten after, so that a reader keeps only what it needs of
+// a file of many games. Reading stops when `each` returns false. Returns
+// the games handed over.
+size_t read_pgn_each(const std::string& text, std::vector<std::string>& errors, PgnStrictness how,
+                     const std::function<bool(PgnGame&)>& each);
 
 // "1A.", "1a.", "12B.", "12b." -> board, side and number.
 bool read_move_number(const std::string& token, int& board, int& side, int& number);

@@ -12,8 +12,9 @@ namespace quarlo {
 namespace {
 bool capturing = false;
 std::string capture_buffer;
-
-void write_all(const char* data, size_t n) {
+int holding = 0;  // holds may nest: the outermost release writes
+std::string held;
+void write_out(const char* data, size_t n) {
   if (capturing) {
     capture_buffer.append(data, n);
     return;
@@ -28,7 +29,22 @@ void write_all(const char* data, size_t n) {
     n -= static_cast<size_t>(w);
   }
 }
+
+void write_all(const char* data, size_t n) {
+  if (holding)
+    held.append(data, n);
+  else
+    write_out(data, n);
+}
 }  // namespace
+
+void output_hold() { ++holding; }
+
+void output_release() {
+  if (holding > 0 && --holding > 0) return;
+  write_out(held.data(), held.size());
+  held.clear();
+}
 
 void out(const char* fmt, ...) {
   char small[1024];

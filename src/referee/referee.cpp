@@ -272,6 +272,8 @@ void Referee::run() {
   for (int seat = 0; seat < SEATS; ++seat) {
     rec_.engine_of_seat[seat] = engine_at_[seat] + 1;
     rec_.names[seat] = eng(seat).name;
+    const std::string& own = eng(seat).features.myname;
+    if (!own.empty() && own != eng(seat).name) rec_.announced[seat] = own;
   }
   set_controls();
   rec_.pairing = job_.pairing;

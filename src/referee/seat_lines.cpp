@@ -22,7 +22,8 @@ void Referee::deliver(int seat, const std::vector<std::string>& lines, bool may_
   Engine& e = eng(seat);
   // An engine that asked for SIGINT gets one when it may be searching.
   if (started_ && e.features.sigint && may_think) signal_child(e.child, SIGINT);
-  for (const std::string& l : lines) e.send(l);
+  for (const std::string& l : lines) e.queue(l);
+  e.flush();
 }
 
 // A move given to both engines of a board in force mode before the clocks

@@ -33,11 +33,10 @@ EngineInfo engine_info(const match::EngineSpec& spec, const std::string& fallbac
 
 void MatchReport::set_tournament(const std::vector<match::EngineSpec>& engines, const std::vector<std::string>& teams) {
   tournament_ = true;
-  all_engines_.clear();
+  all_teams_.clear();
   for (size_t i = 0; i < engines.size(); ++i) {
-    EngineInfo info = engine_info(engines[i], "engine " + std::to_string(i + 1));
-    if (i / 2 < teams.size()) info.name = teams[i / 2] + ": " + info.name;
-    all_engines_.push_back(info);
+    if (i % 2 == 0) all_teams_.push_back({i / 2 < teams.size() ? teams[i / 2] : "team " + std::to_string(i / 2 + 1), {}});
+    all_teams_.back().engines.push_back(engine_info(engines[i], "engine " + std::to_string(i + 1)));
   }
 }
 
@@ -60,15 +59,14 @@ PageSummary MatchReport::summary(bool running) const {
   s.counts_given = counts_given_;
   s.counts = counts_;
   if (tournament_) {
-    s.teams[0] = {"First team of its pairing", all_engines_};
-    s.teams[1] = {"Second team", {}};
+    s.all_teams = all_teams_;
+    s.stats.clear();
   }
-  tally_games(report_.texts(), team_one_, s);
-  if (tournament_) {
-    // The two sides of the games are different teams from pairing to
-    // pairing: only the standings speak for the teams.
-    s.score = "see the standings";
-    s.stats = stats_;
+  tally_.fill(s);
+  if (tournament_ && !tally_.tournament()) {
+    // No game yet: the teams, and tables that wait for the games.
+    s.tournament = true;
+    s.score = std::to_string(all_teams_.size()) + " teams";
   }
   s.notes = notes_;
   return s;
@@ -81,12 +79,13 @@ void MatchReport::add_recorded_games(const std::string& pgn_path) {
     return;
   }
   std::vector<std::string> errors;
-  for (const GameText& g : read_games(text, errors)) {
+  match::read_pgn_each(text, errors, match::PgnStrictness::tolerant, [&](PgnGame& g) {
     report_.add_game(g);
     // Game 2 of a pair has the seats swapped: engines 3 and 4 are team 1.
     const std::string& round = g.tag("Round");
-    team_one_.push_back(round.size() > 2 && round.compare(round.size() - 2, 2, ".2") == 0 ? SECOND_TEAM : FIRST_TEAM);
-  }
+    tally_.add(g, round.size() > 2 && round.compare(round.size() - 2, 2, ".2") == 0 ? SECOND_TEAM : FIRST_TEAM);
+    return true;
+  });
   for (const std::string& e : errors) notes_.push_back(pgn_path + ": " + e);
 }
 
@@ -100,11 +99,11 @@ bool MatchReport::game(const match::GameRecord& rec, const std::string& pgn_text
       engines_[static_cast<size_t>(e - 1)].name = rec.names[static_cast<size_t>(seat)];
   }
   std::vector<std::string> errors;
-  std::vector<GameText> games = read_games(pgn_text, errors);
+  std::vector<PgnGame> games = match::read_pgn(pgn_text, errors, match::PgnStrictness::tolerant);
   for (const std::string& e : errors) notes_.push_back("game " + rec.round_text() + ": " + e);
   if (games.empty()) return true;
   report_.add_game(games[0]);
-  team_one_.push_back(rec.engine_of_seat[0] <= 2 ? FIRST_TEAM : SECOND_TEAM);
+  tally_.add(games[0], rec.engine_of_seat[0] <= 2 ? FIRST_TEAM : SECOND_TEAM);
   return report_.write(path_, summary(true), error);
 }
 

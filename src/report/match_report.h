@@ -35,9 +35,9 @@ class MatchReport : public match::GameWatcher {
     counts_ = counts;
     counts_given_ = true;
   }
-  // A tournament: every team's engines are listed, the games' teams are the
-  // first and the second team of their pairing, and the statistics are the
-  // standings given with set_stats.
+  // A tournament: every team is listed with its engines, and the page's
+  // tables (pairings, cross table, ranking, endings by team) are counted
+  // from the games as a report read back from their PGN counts them.
   void set_tournament(const std::vector<match::EngineSpec>& engines, const std::vector<std::string>& teams);
   // The sequential test the match runs, shown with the statistics.
   void set_sprt(const match::Sprt& sprt) { sprt_ = sprt; }
@@ -51,14 +51,14 @@ class MatchReport : public match::GameWatcher {
   std::array<EngineInfo, match::SEATS> engines_;
   std::string control_;
   Report report_;
-  std::vector<int> team_one_;
+  Tally tally_;
   std::vector<std::string> notes_;
   std::vector<std::pair<std::string, std::string>> stats_;
   match::Sprt sprt_;
   match::Counts counts_;
   bool counts_given_ = false;
   bool tournament_ = false;
-  std::vector<EngineInfo> all_engines_;  // of a tournament, named with their teams
+  std::vector<Team> all_teams_;  // of a tournament, each with its two engines
 };
 
 // "2:00 + 0 s" for a base and an increment.

@@ -66,7 +66,15 @@ function quarloMoveList(g, ctx) {
     moves.push(span);
     notesAfter(i + 1, row(span, p[10] ? quarloEvalText(p[10]) : ''));
   });
-  // Comments after the result's place belong to the last row.
+  // Comments after the result's place belong to the last row; a game cut at
+  // a move that cannot be played ends in a row that says where and why.
   if (note < notes.length) notesAfter(Infinity, list.lastChild.lastChild);
+  if (g.error) {
+    const stop = el('div', { class: 'mvrow stop' });
+    stop.appendChild(el('span', { class: 'mv stop' }, 'stops'));
+    stop.appendChild(el('span', { class: 'ev' }, ''));
+    stop.appendChild(el('div', { class: 'notes' }, g.error));
+    list.appendChild(stop);
+  }
   return { box: box, list: list, moves: moves };
 }

@@ -106,7 +106,7 @@
 
   function matchSection() {
     const sec = el('section', { id: 'match' });
-    sec.appendChild(el('h2', null, 'Match'));
+    sec.appendChild(el('h2', null, data.tournament ? 'Tournament' : 'Match'));
     const teams = el('div', { class: 'teams' });
     for (const team of data.teams) {
       const box = el('div', { class: 'team' });
@@ -131,9 +131,18 @@
       dl.appendChild(el('dd', null, v));
     }
     sec.appendChild(dl);
-    if (data.endings.length) {
-      sec.appendChild(el('h2', null, 'How the games ended'));
-      sec.appendChild(table(data.endingsHead, data.endings, 'endings'));
+    const t = data.tournament;
+    if (t) {
+      sec.appendChild(el('h2', null, 'Pairings'));
+      sec.appendChild(table(t.pairings.head, t.pairings.rows, 'pairings'));
+      sec.appendChild(el('h2', null, 'Cross table'));
+      sec.appendChild(table(t.cross.head, t.cross.rows, 'cross'));
+      sec.appendChild(el('h2', null, 'Ranking'));
+      sec.appendChild(table(t.ranking.head, t.ranking.rows, 'ranking'));
+    }
+    if (data.endings.rows.length) {
+      sec.appendChild(el('h2', null, t ? 'How the games ended, by team' : 'How the games ended'));
+      sec.appendChild(table(data.endings.head, data.endings.rows, 'endings'));
     }
     for (const n of data.notes) sec.appendChild(el('p', { class: 'warning' }, n));
     return sec;
@@ -142,12 +151,16 @@
   function gamesSection() {
     const sec = el('section', { id: 'games' });
     sec.appendChild(el('h2', null, 'Games'));
-    const t = table(['#', 'pair', 'team 1 (A White, B Black)', 'team 2 (A Black, B White)', 'opening', 'result', 'ending', 'plies (A + B)'], [], 'games');
+    const pairings = !!data.tournament;
+    const head = ['#', 'pair', 'team 1 (A White, B Black)', 'team 2 (A Black, B White)', 'opening', 'result', 'ending', 'plies (A + B)'];
+    if (pairings) head.splice(1, 0, 'pairing');
+    const t = table(head, [], 'games');
     const body = t.querySelector('tbody');
     for (const g of data.games) {
       const row = el('tr', { 'data-game': g.n });
       const link = el('a', { href: '#game=' + g.n + '&ply=0' }, String(g.n));
       row.appendChild(el('td')).appendChild(link);
+      if (pairings) row.appendChild(el('td', null, g.pairing || ''));
       row.appendChild(el('td', null, g.pair || g.round));
       row.appendChild(el('td', null, g.names[0] + ' + ' + g.names[3]));
       row.appendChild(el('td', null, g.names[1] + ' + ' + g.names[2]));
@@ -174,6 +187,23 @@
     return h;
   }
 
+  // Each seat's clock at the start: its own control under time odds.
+  function startClocks(g) {
+    return g.bases ? g.bases.slice() : [g.base, g.base, g.base, g.base];
+  }
+
+  // Axis marks at round values: the smallest step of a clock's usual
+  // divisions that needs no more than six marks up to top (milliseconds).
+  function roundTicks(top) {
+    const steps = [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200].map(s => s * 1000);
+    let step = steps[steps.length - 1];
+    for (const s of steps) if (top / s <= 6) { step = s; break; }
+    while (top / step > 6) step *= 2;
+    const ticks = [];
+    for (let v = 0; v <= top + 1e-6; v += step) ticks.push(v);
+    return ticks;
+  }
+
   // Each state: squares of both boards, hands [board][side], clocks by seat,
   // the last move and check of each board, the side to move on each board.
   function buildStates(g) {
@@ -182,11 +212,10 @@
       if (!g.start[b]) continue;
       for (const w of g.start[b].split(' ')) squares[b][squareIndex(w)] = w.slice(2);
     }
-    const base = g.base >= 0 ? g.base : null;
     let state = {
       squares: squares,
       hands: [[handCounts(g.hands[0][0]), handCounts(g.hands[0][1])], [handCounts(g.hands[1][0]), handCounts(g.hands[1][1])]],
-      clocks: [base, base, base, base],
+      clocks: startClocks(g).map(c => (c >= 0 ? c : null)),
       last: [null, null],
       check: [false, false],
       toMove: [0, 0],
@@ -305,17 +334,17 @@
       box.appendChild(el('p', { class: 'muted' }, 'No time control given: no clock chart.'));
       return box;
     }
-    const base = g.base;
-    const clocks = [base, base, base, base];
+    const bases = startClocks(g).map(c => (c >= 0 ? c : g.base));
+    const clocks = bases.slice();
     const moves = [0, 0];
-    const series = [[[0, base]], [[0, base]], [[0, base]], [[0, base]]];
+    const series = bases.map(c => [[0, c]]);
     const plyTime = [0];
     let end = 1;
     for (const p of g.plies) {
       const [b, side, , , clock] = p;
       if (clock >= 0) clocks[2 * b + side] = clock;
       moves[b]++;
-      const t = 2 * base - clocks[2 * b] - clocks[2 * b + 1] + g.inc * moves[b];
+      const t = bases[2 * b] - clocks[2 * b] + bases[2 * b + 1] - clocks[2 * b + 1] + g.inc * moves[b];
       plyTime.push(t);
       end = Math.max(end, t);
       series[2 * b].push([t, clocks[2 * b]]);
@@ -333,22 +362,20 @@
       series[mover].push([end, Math.max(0, clocks[mover] - (end - lastT[b]))]);
       series[2 * b + 1 - toMove[b]].push([end, clocks[2 * b + 1 - toMove[b]]]);
     }
-    let top = base;
+    let top = Math.max.apply(null, bases);
     for (const s of series) for (const pt of s) top = Math.max(top, pt[1]);
     const W = 800, H = 220, L = 50, R = 10, T = 10, B = 28;
     const x = t => L + (W - L - R) * t / end;
     const y = v => T + (H - T - B) * (1 - Math.max(0, v) / top);
     const svg = svgEl('svg', { viewBox: '0 0 ' + W + ' ' + H, class: 'chart-svg', role: 'img' });
     svg.appendChild(svgEl('rect', { x: L, y: T, width: W - L - R, height: H - T - B, class: 'frame' }));
-    for (let k = 0; k <= 4; k++) {
-      const v = top * k / 4;
+    for (const v of roundTicks(top)) {
       svg.appendChild(svgEl('line', { x1: L, x2: W - R, y1: y(v), y2: y(v), class: 'grid' }));
       const label = svgEl('text', { x: L - 4, y: y(v) + 4, class: 'axis', 'text-anchor': 'end' });
       label.textContent = clockText(v).replace(/\.\d$/, '');
       svg.appendChild(label);
     }
-    for (let k = 0; k <= 4; k++) {
-      const t = end * k / 4;
+    for (const t of roundTicks(end)) {
       const label = svgEl('text', { x: x(t), y: H - 8, class: 'axis', 'text-anchor': 'middle' });
       label.textContent = clockText(t).replace(/\.\d$/, '');
       svg.appendChild(label);

@@ -36,12 +36,10 @@ std::string square_word(int s) {
 
 }  // namespace
 
-bool Replay::start(const GameText& game, std::string& error) {
+bool Replay::start(const PgnGame& game, std::string& error) {
   bh_.reset();
-  match::PgnGame tags_only;
-  for (const auto& [key, value] : game.tags) tags_only.tags[key] = value;
   std::array<std::string, 2> fens;
-  return match::setup_from_tags(tags_only, bh_, fens, error);
+  return match::setup_from_tags(game, bh_, fens, error);
 }
 
 bool Replay::step(const match::MoveRecord& m, int index, Frame* frame, std::string& error) {
@@ -129,18 +127,18 @@ void read_control(const std::string& tc, int64_t& base_ms, int64_t& inc_ms) {
 
 }  // namespace
 
-void time_control(const GameText& game, int64_t& base_ms, int64_t& inc_ms) {
+void time_control(const PgnGame& game, int64_t& base_ms, int64_t& inc_ms) {
   read_control(game.tag("TimeControl"), base_ms, inc_ms);
 }
 
-int flagged_seat(const GameText& game) {
+int flagged_seat(const PgnGame& game) {
   const std::string reason = game.closing_comment();
   for (int seat = 0; seat < 4; ++seat)
     if (reason.rfind(std::string(SEAT_TAG[seat]) + " lost on time", 0) == 0) return seat;
   return -1;
 }
 
-std::array<int64_t, 4> clocks_at(const GameText& game, size_t ply) {
+std::array<int64_t, 4> start_clocks(const PgnGame& game) {
   int64_t base = -1, inc = 0;
   time_control(game, base, inc);
   std::array<int64_t, 4> c = {base, base, base, base};
@@ -150,6 +148,11 @@ std::array<int64_t, 4> clocks_at(const GameText& game, size_t ply) {
     int64_t own_inc = 0;
     if (!own.empty()) read_control(own, c[static_cast<size_t>(seat)], own_inc);
   }
+  return c;
+}
+
+std::array<int64_t, 4> clocks_at(const PgnGame& game, size_t ply) {
+  std::array<int64_t, 4> c = start_clocks(game);
   for (size_t i = 0; i < ply && i < game.moves.size(); ++i) {
     const match::MoveRecord& m = game.moves[i];
     if (m.clock_ms >= 0) c[static_cast<size_t>(match::seat_of(m.board, m.side))] = m.clock_ms;
@@ -159,7 +162,7 @@ std::array<int64_t, 4> clocks_at(const GameText& game, size_t ply) {
   return c;
 }
 
-bool replay_text(const GameText& game, size_t ply, std::string& out, std::string& error) {
+bool replay_text(const PgnGame& game, size_t ply, std::string& out, std::string& error) {
   if (ply > game.moves.size()) {
     error = "ply " + std::to_string(ply) + " is past the end (the game has " + std::to_string(game.moves.size()) +
             " plies)";

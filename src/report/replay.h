@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "game/bughouse.h"
-#include "report/game_text.h"
+#include "pgn/pgn_reader.h"
 
 namespace quarlo::report {
+
+using match::PgnGame;
 
 constexpr const char* SEAT_TAG[4] = {"WhiteA", "BlackA", "WhiteB", "BlackB"};
 
@@ -32,7 +34,7 @@ class Replay {
   // Sets up both boards from the game's FEN tag ("FEN_A | FEN_B", when
   // SetUp is "1"; a promoted piece marked "~") or the starting position.
   // False with a message when the tag cannot be played.
-  bool start(const GameText& game, std::string& error);
+  bool start(const PgnGame& game, std::string& error);
   // Plays the next move of the game. False with a message (which names the
   // move) when it is out of turn, unreadable, illegal or ambiguous.
   bool step(const match::MoveRecord& m, int index, Frame* frame, std::string& error);
@@ -55,20 +57,23 @@ class Replay {
 
 // The seat whose flag fell, as the runner's closing comment names it
 // ("WhiteB lost on time"), or -1.
-int flagged_seat(const GameText& game);
+int flagged_seat(const PgnGame& game);
 
 // The clock of each seat at a ply (0: the start), in milliseconds: its value
 // after its owner's last move at or before that ply, else the base (-1 when
 // neither is known); at the end of the game a fallen flag's seat has 0.
-std::array<int64_t, 4> clocks_at(const GameText& game, size_t ply);
+// Each seat's clock at the start: its own control under time odds, else
+// the game's (-1 when none is given).
+std::array<int64_t, 4> start_clocks(const PgnGame& game);
+std::array<int64_t, 4> clocks_at(const PgnGame& game, size_t ply);
 // The base time of a "180+2" TimeControl tag in milliseconds and the
 // increment; -1 and 0 when there is none.
-void time_control(const GameText& game, int64_t& base_ms, int64_t& inc_ms);
+void time_control(const PgnGame& game, int64_t& base_ms, int64_t& inc_ms);
 
 // "--replay": both boards' FEN and the four clocks after the first `ply`
 // moves. False with a message when a move before it cannot be played or
 // the ply is past the end.
-bool replay_text(const GameText& game, size_t ply, std::string& out, std::string& error);
+bool replay_text(const PgnGame& game, size_t ply, std::string& out, std::string& error);
 
 // "119.562", or "-" for an unknown clock.
 std::string seconds_text(int64_t ms);

@@ -3,6 +3,7 @@
 // engines, score and endings, the list of games and a two-board viewer.
 #pragma once
 #include <array>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,9 +11,12 @@
 #include "tournament/stats.h"
 #include "util/files.h"
 #include "util/json.h"
-#include "report/game_text.h"
+#include "pgn/pgn_reader.h"
+#include "tournament/pairings.h"
 
 namespace quarlo::report {
+
+using match::PgnGame;
 
 struct EngineInfo {
   std::string name;                   // as the games name it
@@ -42,6 +46,41 @@ struct PageSummary {
   match::Counts counts;
   std::vector<std::string> notes;  // warnings: games that could not be read or replayed
   bool running = false;            // the page reloads itself while the match runs
+  // A tournament: every team with its players, and the tables of the
+  // tournament (a heading row, then a row per pairing, team or place).
+  bool tournament = false;
+  std::vector<Team> all_teams;
+  std::vector<std::string> pairings_head, cross_head, ranking_head;
+  std::vector<std::vector<std::string>> pairings, cross, ranking;
+};
+
+// The score of a page, counted game by game as the games come: points,
+// endings and pairs of a match's two teams, or of every team of a
+// tournament (the games' Pairing tags, "2: Quarlo vs Fairy", say who met).
+class Tally {
+ public:
+  // team_one: which of the summary's two teams sat as team 1 in the game (a
+  // tournament's games say it themselves).
+  void add(const PgnGame& g, int team_one);
+  // The score, statistics and endings of s, and a tournament's tables.
+  void fill(PageSummary& s) const;
+  bool tournament() const { return !pairing_teams_.empty(); }
+
+ private:
+  struct PairScore {
+    double score[2] = {-1, -1};  // of the pairing's first team, by game of the pair
+    int pairing = -1;            // from 0; -1 in a match
+  };
+  void fill_tournament(PageSummary& s) const;
+  double points_[2] = {0, 0};
+  int wins_[2] = {0, 0}, draws_ = 0, unfinished_ = 0;
+  std::vector<std::string> order_;  // endings as first seen
+  // By ending: "w" and a team's name for its wins (the name is "0" or "1"
+  // in a match), "=" for draws and "*" for games without a result.
+  std::map<std::string, std::map<std::string, long long>> by_ending_;
+  std::map<long long, PairScore> pairs_;
+  std::map<int, std::pair<std::string, std::string>> pairing_teams_;  // pairing from 0: first and second team
+  std::map<std::string, std::vector<std::string>> players_;           // a tournament team's players as the games name them
 };
 
 // Which of the summary's two teams sat as team 1 (WhiteA + BlackB) in a game.
@@ -50,27 +89,50 @@ constexpr int SECOND_TEAM = 1;
 
 // How a game ended, for the list and the table: the Termination tag, or
 // "not given".
-std::string ending_of(const GameText& g);
+std::string ending_of(const PgnGame& g);
 
 // Fills the score, the W/D/L line, the statistics of the pairs and the
 // endings table of s from the games; team_one[i] says which team was team 1
 // in game i. The two games of a pair are found by their Round tags: "P.G"
 // (pair P, game G), or in the runner's own records without pairs, rounds
 // 2P-1 and 2P (the seats change every game).
-void tally_games(const std::vector<GameText>& games, const std::vector<int>& team_one, PageSummary& s);
+void tally_games(const std::vector<PgnGame>& games, const std::vector<int>& team_one, PageSummary& s);
 
 // For a PGN from anywhere: the teams from the players' names (or, where the
 // names are the same, from the pairs' Round tags), and which team sat as
 // team 1 in each game.
-std::vector<int> teams_from_names(const std::vector<GameText>& games, PageSummary& s);
+std::vector<int> teams_from_names(const std::vector<PgnGame>& games, PageSummary& s);
+
+// What teams_from_names needs of the games, gathered one game at a time:
+// the game whose seats name the two teams, and whether games are paired.
+class TeamFinder {
+ public:
+  void look(const PgnGame& g);
+  // The teams into s (labels and players).
+  void name_teams(PageSummary& s) const;
+  // Which of them sat as team 1 in g.
+  int team_one(const PgnGame& g) const;
+
+ private:
+  bool have_ref_ = false, ref_is_pair_start_ = false, by_pair_ = false, runner_ = false, first_seen_ = false;
+  std::array<std::string, 4> ref_;  // the reference game's seats
+};
+
+// A game as the page's data: its tags, and every ply replayed with what it
+// changed. A game whose replay stops at a bad move is kept up to that move,
+// with the place and the reason. number: the game's number on the page.
+std::string game_json(const PgnGame& game, size_t number);
+
+// The page around its data: what comes before the games' data, the
+// summary's data after them, and the end of the page.
+std::string page_head();
+std::string page_tail(const PageSummary& s);
 
 class Report {
  public:
-  // Replays a game and keeps what the page needs of it. A game whose
-  // replay stops at a bad move is kept up to that move, with the reason.
-  void add_game(const GameText& game);
+  // Keeps a game's data for the page.
+  void add_game(const PgnGame& game);
   size_t games() const { return games_.size(); }
-  const std::vector<GameText>& texts() const { return texts_; }
   std::string html(const PageSummary& s) const;
   // Writes the page to a new file beside path and renames it over path, so
   // that a reader never sees half a page.
@@ -78,7 +140,6 @@ class Report {
 
  private:
   std::vector<std::string> games_;  // each game's data as JSON
-  std::vector<GameText> texts_;
 };
 
 using util::json_string;

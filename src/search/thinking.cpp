@@ -67,6 +67,7 @@ void append_continuation(char* text) {
 bool thinking_allowed() { return search_input.post_on || !search_input.xboard_on; }
 
 void print_thinking(int32_t score) {
+  output_hold();
   print_head(score);
   const int32_t len = pv_length[1];
   Move root = pv[1][1];
@@ -86,9 +87,11 @@ void print_thinking(int32_t score) {
   for (int j = played; j >= 1; --j) unmake(pv[1], j);
   if (replay) make(&root, 0);
   out("\n");
+  output_release();
 }
 
 void print_root_mark(int32_t score, const Move& move, const char* mark) {
+  output_hold();
   print_head(score);
   Move m = move;
   unmake(&m, 0);
@@ -96,6 +99,7 @@ void print_root_mark(int32_t score, const Move& move, const char* mark) {
   move_to_san(san, m);
   make(&m, 0);
   out("%s %s\n", san, mark);
+  output_release();
 }
 
 void print_stat01() {

@@ -54,12 +54,16 @@ std::string join(const std::vector<std::string>& moves, size_t n) {
 }  // namespace
 
 std::string trim_games(const std::vector<PgnGame>& games, int max_plies, std::vector<std::string>& errors) {
-  static const char* const KEPT_TAGS[] = {"Event", "Round", "WhiteA", "BlackA", "WhiteB", "BlackB", "TimeControl"};
   std::string out;
   int index = 0;
-  for (const PgnGame& g : games) {
-    ++index;
-    if (!g.error.empty()) continue;  // reported when it was read
+  for (const PgnGame& g : games) trim_game(g, ++index, max_plies, out, errors);
+  return out;
+}
+
+void trim_game(const PgnGame& g, int index, int max_plies, std::string& out, std::vector<std::string>& errors) {
+  static const char* const KEPT_TAGS[] = {"Event", "Round", "WhiteA", "BlackA", "WhiteB", "BlackB", "TimeControl"};
+  {
+    if (!g.error.empty()) return;  // reported when it was read
     PgnGame cut;
     cut.line = g.line;
     int plies[2] = {0, 0};
@@ -83,7 +87,7 @@ std::string trim_games(const std::vector<PgnGame>& games, int max_plies, std::ve
     const std::string fault = replay_game(cut, &at);
     if (!fault.empty()) {
       errors.push_back(game_name(g, index) + ", " + place_text(at) + ": " + fault);
-      continue;
+      return;
     }
     for (const char* key : KEPT_TAGS) {
       auto t = g.tags.find(key);
@@ -102,16 +106,19 @@ std::string trim_games(const std::vector<PgnGame>& games, int max_plies, std::ve
     w.word(cut.result);
     out += w.text + "\n\n";
   }
-  return out;
 }
 
 std::vector<BoardLine> board_lines(const std::vector<PgnGame>& games, std::vector<std::string>& errors) {
   position_code_init();
   std::vector<BoardLine> lines;
   int index = 0;
-  for (const PgnGame& g : games) {
-    ++index;
-    if (!g.error.empty()) continue;  // reported when it was read
+  for (const PgnGame& g : games) add_board_lines(g, ++index, lines, errors);
+  return lines;
+}
+
+void add_board_lines(const PgnGame& g, int index, std::vector<BoardLine>& lines, std::vector<std::string>& errors) {
+  {
+    if (!g.error.empty()) return;  // reported when it was read
     for (int b = BOARD_A; b <= BOARD_B; ++b) {
       BoardLine line;
       line.game = index;
@@ -145,7 +152,6 @@ std::vector<BoardLine> board_lines(const std::vector<PgnGame>& games, std::vecto
       lines.push_back(std::move(line));
     }
   }
-  return lines;
 }
 
 std::string one_board_pgn(const std::vector<BoardLine>& lines) {
@@ -204,20 +210,21 @@ std::string opening_book(const std::vector<BoardLine>& lines, const TextBookShap
 }
 
 LineVariety line_variety(const std::vector<PgnGame>& games, int plies) {
-  LineVariety v;
-  std::set<std::string> seen[2];
-  for (const PgnGame& g : games) {
-    std::vector<std::string> moves[2];
-    for (const MoveRecord& m : g.moves)
-      if (static_cast<int>(moves[m.board].size()) < plies) moves[m.board].push_back(m.san);
-    for (int b = BOARD_A; b <= BOARD_B; ++b) {
-      if (static_cast<int>(moves[b].size()) < plies) continue;
-      ++v.boards[b];
-      seen[b].insert(join(moves[b], moves[b].size()));
-    }
+  VarietyCount count(plies);
+  for (const PgnGame& g : games) count.add(g);
+  return count.variety();
+}
+
+void VarietyCount::add(const PgnGame& g) {
+  std::vector<std::string> moves[2];
+  for (const MoveRecord& m : g.moves)
+    if (static_cast<int>(moves[m.board].size()) < plies_) moves[m.board].push_back(m.san);
+  for (int b = BOARD_A; b <= BOARD_B; ++b) {
+    if (static_cast<int>(moves[b].size()) < plies_) continue;
+    ++v_.boards[b];
+    seen_[b].insert(join(moves[b], moves[b].size()));
   }
-  for (int b = BOARD_A; b <= BOARD_B; ++b) v.distinct[b] = static_cast<int>(seen[b].size());
-  return v;
+  for (int b = BOARD_A; b <= BOARD_B; ++b) v_.distinct[b] = static_cast<int>(seen_[b].size());
 }
 
 }  // namespace quarlo::match

@@ -3,6 +3,7 @@
 // one line: its moves up to the first drop. The text book takes the common
 // beginnings of those lines.
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,15 @@ struct BoardLine {
 // clocks, and the result "*" unless the game was kept whole. Games that do
 // not replay are left out and named in errors.
 std::string trim_games(const std::vector<PgnGame>& games, int max_plies, std::vector<std::string>& errors);
+// One game of them (index: its number, from 1), appended to out.
+void trim_game(const PgnGame& game, int index, int max_plies, std::string& out, std::vector<std::string>& errors);
 
 // Each board's line: board moves from the start up to the first drop, at most
 // BOOK_PLIES, ending early at a promotion the engine does not play (to rook
 // or bishop) or at a move that does not read.
 std::vector<BoardLine> board_lines(const std::vector<PgnGame>& games, std::vector<std::string>& errors);
+// The two lines of one game (index: its number, from 1), appended to lines.
+void add_board_lines(const PgnGame& game, int index, std::vector<BoardLine>& lines, std::vector<std::string>& errors);
 
 // One game per board line in plain PGN, for the engine's "book" command.
 std::string one_board_pgn(const std::vector<BoardLine>& lines);
@@ -59,5 +64,17 @@ struct LineVariety {
   int distinct[2] = {0, 0};
 };
 LineVariety line_variety(const std::vector<PgnGame>& games, int plies);
+// The same, counted one game at a time.
+class VarietyCount {
+ public:
+  explicit VarietyCount(int plies) : plies_(plies) {}
+  void add(const PgnGame& game);
+  const LineVariety& variety() const { return v_; }
+
+ private:
+  int plies_;
+  LineVariety v_;
+  std::set<std::string> seen_[2];
+};
 
 }  // namespace quarlo::match

@@ -186,19 +186,20 @@ int check_pgn_file(const std::string& path) {
     std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
     return 1;
   }
-  std::vector<std::string> errors;
-  const std::vector<PgnGame> games = read_pgn(text, errors);
+  std::vector<std::string> read_errors, errors;  // errors: each game's first fault, in the order of the games
   long long moves = 0;
-  errors.clear();  // each game's first fault, in the order of the games
-  for (size_t g = 0; g < games.size(); ++g) {
-    moves += static_cast<long long>(games[g].moves.size());
+  size_t g = 0;
+  const size_t count = read_pgn_each(text, read_errors, PgnStrictness::strict, [&](const PgnGame& game) {
+    ++g;
+    moves += static_cast<long long>(game.moves.size());
     TextPlace at;
-    const std::string e = games[g].error.empty() ? replay_game(games[g], &at) : std::string();
-    if (!games[g].error.empty()) errors.push_back(games[g].error);
-    else if (!e.empty()) errors.push_back("game " + std::to_string(g + 1) + ", " + place_text(at) + ": " + e);
-  }
+    const std::string e = game.error.empty() ? replay_game(game, &at) : std::string();
+    if (!game.error.empty()) errors.push_back(game.error);
+    else if (!e.empty()) errors.push_back("game " + std::to_string(g) + ", " + place_text(at) + ": " + e);
+    return true;
+  });
   for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", path.c_str(), e.c_str());
-  say(path + ": " + util::count_text(static_cast<long long>(games.size()), "game") + ", " +
+  say(path + ": " + util::count_text(static_cast<long long>(count), "game") + ", " +
       util::count_text(moves, "move") + ", " +
       (errors.empty() ? std::string("all legal") : util::count_text(static_cast<long long>(errors.size()), "error")));
   return errors.empty() ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace quarlo::match {
 
@@ -58,11 +59,10 @@ std::vector<Standing> standings(int teams, const std::vector<Pairing>& pairings,
   return out;
 }
 
-std::vector<std::string> cross_table_lines(const std::vector<std::string>& names, const std::vector<Pairing>& pairings,
-                                           const std::vector<Counts>& counts) {
+std::vector<std::vector<std::string>> cross_table_cells(const std::vector<std::string>& names,
+                                                        const std::vector<Pairing>& pairings,
+                                                        const std::vector<Counts>& counts) {
   const size_t n = names.size();
-  size_t width = 8;
-  for (const std::string& s : names) width = std::max(width, s.size() + 2);
   std::vector<std::vector<std::string>> cells(n, std::vector<std::string>(n));
   for (size_t t = 0; t < n; ++t) cells[t][t] = "-";
   for (size_t k = 0; k < pairings.size() && k < counts.size(); ++k) {
@@ -72,6 +72,15 @@ std::vector<std::string> cross_table_lines(const std::vector<std::string>& names
     cells[a][b] = points_text(points_of(c), games);
     cells[b][a] = points_text(points_of(mirrored(c)), games);
   }
+  return cells;
+}
+
+std::vector<std::string> cross_table_lines(const std::vector<std::string>& names, const std::vector<Pairing>& pairings,
+                                           const std::vector<Counts>& counts) {
+  const size_t n = names.size();
+  size_t width = 8;
+  for (const std::string& s : names) width = std::max(width, s.size() + 2);
+  const std::vector<std::vector<std::string>> cells = cross_table_cells(names, pairings, counts);
   std::vector<std::string> lines;
   std::string head = "  " + padded("", width);
   for (const std::string& s : names) head += padded(s, width);
@@ -86,27 +95,44 @@ std::vector<std::string> cross_table_lines(const std::vector<std::string>& names
   return lines;
 }
 
+std::vector<std::vector<std::string>> ranking_rows(const std::vector<std::string>& names,
+                                                   const std::vector<Pairing>& pairings,
+                                                   const std::vector<Counts>& counts) {
+  std::vector<std::vector<std::string>> rows;
+  int place = 0;
+  for (const Standing& s : standings(static_cast<int>(names.size()), pairings, counts)) {
+    const EloSummary sum = summarize(s.field);
+    std::string penta;
+    for (long long v : s.field.penta) {
+      if (!penta.empty()) penta += ' ';
+      penta += std::to_string(v);
+    }
+    std::string elo, los;
+    if (s.field.pairs() > 0) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.1f%%", 100 * sum.los);
+      los = buf;
+      elo = elo_text(sum.elo) + " (" +
+            (sum.has_interval ? elo_text(sum.elo_low) + " to " + elo_text(sum.elo_high) : std::string("no interval")) +
+            ")";
+    }
+    rows.push_back({std::to_string(++place), names[static_cast<size_t>(s.team)], points_text(s.points, s.games), penta,
+                    elo, los});
+  }
+  return rows;
+}
+
 std::vector<std::string> ranking_lines(const std::vector<std::string>& names, const std::vector<Pairing>& pairings,
                                        const std::vector<Counts>& counts) {
   size_t width = 8;
   for (const std::string& s : names) width = std::max(width, s.size() + 2);
   std::vector<std::string> lines;
-  int place = 0;
-  for (const Standing& s : standings(static_cast<int>(names.size()), pairings, counts)) {
-    const EloSummary sum = summarize(s.field);
+  for (const std::vector<std::string>& r : ranking_rows(names, pairings, counts)) {
     char head[32];
-    std::snprintf(head, sizeof head, "  %2d. ", ++place);
-    std::string line = head + padded(names[static_cast<size_t>(s.team)], width) + points_text(s.points, s.games);
-    line += ", pentanomial";
-    for (long long v : s.field.penta) line += " " + std::to_string(v);
-    if (s.field.pairs() > 0) {
-      char los[32];
-      std::snprintf(los, sizeof los, "%.1f%%", 100 * sum.los);
-      line += ", Elo " + elo_text(sum.elo) + " (" +
-              (sum.has_interval ? elo_text(sum.elo_low) + " to " + elo_text(sum.elo_high)
-                                : std::string("no interval")) +
-              "), LOS " + los;
-    }
+    std::snprintf(head, sizeof head, "  %2d. ", std::atoi(r[0].c_str()));
+    std::string line = head + padded(r[1], width) + r[2];
+    line += ", pentanomial " + r[3];
+    if (!r[4].empty()) line += ", Elo " + r[4] + ", LOS " + r[5];
     lines.push_back(line);
   }
   return lines;

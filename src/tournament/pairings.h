@@ -43,6 +43,17 @@ struct Standing {
 // Best first: by score fraction, then by points, then in the teams' order.
 std::vector<Standing> standings(int teams, const std::vector<Pairing>& pairings, const std::vector<Counts>& counts);
 
+// The cross table's cells: row r, column c holds r's points against c
+// ("3.5/8"), "-" on the diagonal and "" where the two do not meet.
+std::vector<std::vector<std::string>> cross_table_cells(const std::vector<std::string>& names,
+                                                        const std::vector<Pairing>& pairings,
+                                                        const std::vector<Counts>& counts);
+// The ranking's rows: place, team, points of games, pentanomial, Elo
+// against the field with its interval, LOS.
+std::vector<std::vector<std::string>> ranking_rows(const std::vector<std::string>& names,
+                                                   const std::vector<Pairing>& pairings,
+                                                   const std::vector<Counts>& counts);
+
 // The cross table: a row per team with its points against each column team
 // ("3.5/8", "-" against itself, "" where the two do not meet).
 std::vector<std::string> cross_table_lines(const std::vector<std::string>& names, const std::vector<Pairing>& pairings,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "match/match_support.h"
+#include "support/match_support.h"
 
 namespace quarlo::report::testing {
 

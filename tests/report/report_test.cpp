@@ -3,12 +3,15 @@
 // draws exactly as the runner's own replay says.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <filesystem>
+#include <regex>
 
 #include "browser.h"
 #include "game/bughouse.h"
 #include "report/match_report.h"
-#include "report/game_text.h"
 #include "report/replay.h"
 #include "report/report.h"
 
@@ -23,16 +26,20 @@ namespace {
 
 const std::string FIXTURE = std::string(QUARLO_TEST_DIR) + "/report/fixtures/hand_written.pgn";
 
-GameText only_game(const std::string& text) {
+std::vector<PgnGame> tolerant_pgn(const std::string& text, std::vector<std::string>& errors) {
+  return match::read_pgn(text, errors, match::PgnStrictness::tolerant);
+}
+
+PgnGame only_game(const std::string& text) {
   std::vector<std::string> errors;
-  std::vector<GameText> games = read_games(text, errors);
+  std::vector<PgnGame> games = tolerant_pgn(text, errors);
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(games.size(), 1u);
-  return games.empty() ? GameText{} : games[0];
+  return games.empty() ? PgnGame{} : games[0];
 }
 
 TEST(ReportPgn, ReadsClocksCommentsAndPartnerTalkInEveryStyle) {
-  const GameText g = only_game(
+  const PgnGame g = only_game(
       "[WhiteA \"a \\\"q\\\"\"]\n[Result \"*\"]\n; a line comment\n"
       "1A. e4{119.5} 1a. e5 { 118.25 } 1B.d4 {[%clk 0:01:57.5] thinking} 1b. d5 $1\n"
       "{ptell BlackB 117.3: sit} {a free comment} 2A. Nf3 (2A. Nc3 {no}) {ptell Somebody 1: x} *");
@@ -51,14 +58,14 @@ TEST(ReportPgn, ReadsClocksCommentsAndPartnerTalkInEveryStyle) {
   ASSERT_EQ(g.notes.size(), 4u);
   EXPECT_EQ(g.notes[0].after, 3u);  // what followed the clock of 1B.
   EXPECT_EQ(g.notes[0].text, "thinking");
-  EXPECT_TRUE(g.notes[1].ptell);
+  EXPECT_GE(g.notes[1].seat, 0);
   EXPECT_EQ(g.notes[1].after, 4u);
-  EXPECT_EQ(g.notes[1].seat, "BlackB");
+  EXPECT_STREQ(match::SEAT_NAME[g.notes[1].seat], "BlackB");
   EXPECT_EQ(g.notes[1].clock_ms, 117300);
   EXPECT_EQ(g.notes[1].text, "sit");
   EXPECT_EQ(g.notes[2].text, "a free comment");
   // Talk from no seat is an ordinary comment.
-  EXPECT_FALSE(g.notes[3].ptell);
+  EXPECT_LT(g.notes[3].seat, 0);
   EXPECT_EQ(g.notes[3].after, 5u);
   EXPECT_EQ(g.closing_comment(), "ptell Somebody 1: x");
 }
@@ -67,7 +74,7 @@ TEST(ReportPgn, ReadsClocksCommentsAndPartnerTalkInEveryStyle) {
 // game is read as usual.
 TEST(ReportPgn, NamesWhereItCannotReadAndKeepsTheRest) {
   std::vector<std::string> errors;
-  const std::vector<GameText> games = read_games(
+  const std::vector<PgnGame> games = tolerant_pgn(
       "[WhiteA \"x\"]\n1A. e4 {1.5} 1. e5 1A. e4\n[WhiteA \"y\"]\n1A. d4 1a. d5 1B. e4\n[WhiteA \"z\"]\n"
       "1A. d4 {unclosed",
       errors);
@@ -87,14 +94,14 @@ TEST(ReportPgn, NamesWhereItCannotReadAndKeepsTheRest) {
 
 // A match between the teams "Ann + Dee" and "Bob + Cy", game by game: the
 // first team's score in the pair's two games; the seats change within a pair.
-std::vector<GameText> paired_games(const std::vector<std::pair<double, double>>& pairs, bool numbered_by_runner) {
-  std::vector<GameText> games;
+std::vector<PgnGame> paired_games(const std::vector<std::pair<double, double>>& pairs, bool numbered_by_runner) {
+  std::vector<PgnGame> games;
   int round = 0;
   for (size_t p = 0; p < pairs.size(); ++p) {
     for (int k = 0; k < 2; ++k) {
       const double score = k == 0 ? pairs[p].first : pairs[p].second;
       const bool first_is_team1 = k == 0;
-      GameText g;
+      PgnGame g;
       ++round;
       g.tags = {{"Round", numbered_by_runner ? std::to_string(round) : std::to_string(p + 1) + "." + std::to_string(k + 1)},
                 {"Site", numbered_by_runner ? "bughouse-match" : "club"},
@@ -135,7 +142,7 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
        "+inf (no interval yet: every pair scored the same)", "100.0%"},
   };
   for (const auto& c : cases) {
-    const std::vector<GameText> games = paired_games(c.pairs, c.by_runner);
+    const std::vector<PgnGame> games = paired_games(c.pairs, c.by_runner);
     PageSummary s;
     tally_games(games, teams_from_names(games, s), s);
     EXPECT_EQ(s.score, c.score);
@@ -147,7 +154,7 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
   // Games in the order they ended: the first team is still team 1 of a
   // pair's first game.
   {
-    std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
+    std::vector<PgnGame> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
     std::swap(games[0], games[1]);
     PageSummary s;
     tally_games(games, teams_from_names(games, s), s);
@@ -155,8 +162,8 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
   }
   // Four engines of one name: the pairs' Round tags tell the teams apart.
   {
-    std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
-    for (GameText& g : games)
+    std::vector<PgnGame> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
+    for (PgnGame& g : games)
       for (auto& [key, value] : g.tags) {
         if (key == "Site") value = "bughouse-match";
         if (key.rfind("White", 0) == 0 || key.rfind("Black", 0) == 0) value = "Quarlo";
@@ -166,9 +173,9 @@ TEST(ReportSummary, ScoresTheTeamsAndThePairsWhicheverSeatsTheyHad) {
     EXPECT_EQ(s.score, "Engines 1+2 3.5 - 0.5 Engines 3+4");
   }
   // A game without a result leaves its pair out; the endings are counted by team.
-  std::vector<GameText> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
+  std::vector<PgnGame> games = paired_games(pentanomial(0, 0, 0, 1, 1), false);
   games[3].result = "*";
-  games[3].tags.pop_back();
+  games[3].tags.erase("Termination");
   PageSummary s;
   s.sprt.on = true;
   tally_games(games, teams_from_names(games, s), s);
@@ -193,7 +200,7 @@ TEST(ReportPgn, EveryCutAndChangeOfAGameReadsWithoutHarm) {
   auto read_all = [](const std::string& t) {
     std::vector<std::string> errors;
     Report report;
-    for (const GameText& g : read_games(t, errors)) report.add_game(g);
+    for (const PgnGame& g : tolerant_pgn(t, errors)) report.add_game(g);
     return report.html(PageSummary{}).size();
   };
   for (size_t n = 0; n <= text.size(); ++n) EXPECT_GT(read_all(text.substr(0, n)), 0u);
@@ -208,7 +215,7 @@ TEST(ReportPgn, EveryCutAndChangeOfAGameReadsWithoutHarm) {
 std::string replay_at(size_t ply) {
   match::position_code_init();
   std::vector<std::string> errors;
-  const std::vector<GameText> games = read_games(read_file(FIXTURE), errors);
+  const std::vector<PgnGame> games = tolerant_pgn(read_file(FIXTURE), errors);
   std::string out, error;
   EXPECT_TRUE(replay_text(games.at(0), ply, out, error)) << error;
   return out;
@@ -240,7 +247,7 @@ TEST(ReportReplay, HandWrittenGameAtItsMoments) {
 // A game set up from FEN with hands: the promoted queen taken goes over as a pawn.
 TEST(ReportReplay, GameFromASetUpPosition) {
   match::position_code_init();
-  const GameText g = only_game(
+  const PgnGame g = only_game(
       "[SetUp \"1\"]\n[FEN \"q~3k3/8/8/8/8/8/8/R3K3[N] w Q - 0 20 | 4k3/8/8/8/8/8/8/4K3[] b - - 0 7\"]\n"
       "20A. Rxa8+ {60.5} *\n");
   std::string out, error;
@@ -338,6 +345,113 @@ TEST(ReportPage, RunnerRefusesAReportItCannotWrite) {
   EXPECT_FALSE(std::filesystem::exists(tmp / "r.html"));
 }
 
+// A file whose second game cannot be read: the page says where it stops
+// and the command fails, rather than passing off the first game as the file.
+TEST(ReportPage, StopsAtABadGameAndSaysSo) {
+  TempDir tmp;
+  const std::string good = "[Result \"1-0\"]\n[Event \"e\"]\n\n1A. e4 1a. e5 1-0\n\n";
+  write_file(tmp / "bad.pgn", good + "[Event \"e\"]\n\n1A. e4 {never closed\n\n" + good);
+  const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", tmp / "bad.pgn"}, tmp.path());
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("game 2, line 8, column 8: unterminated comment"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("the report stops at that game: 1 of 2 games shown"), std::string::npos) << r.output;
+  const std::string page = read_file(tmp / "r.html");
+  EXPECT_NE(page.find("the report stops there: it shows the 1 games before it, of 2 in the file"), std::string::npos);
+  EXPECT_EQ(page.find("{\"n\":2,"), std::string::npos);
+  EXPECT_NE(page.find("\"tags\":[[\"Result\",\"1-0\"],[\"Event\",\"e\"]]"), std::string::npos);  // in the file's order
+}
+
+// Stopped by a signal while it writes, the report leaves no new file
+// beside its target.
+TEST(ReportPage, StoppedWhileWritingLeavesNoNewFile) {
+  TempDir tmp;
+  std::string text;
+  for (int n = 1; text.size() < (8u << 20); ++n)
+    text += "[Event \"e\"]\n[Round \"" + std::to_string(n) + "\"]\n\n1A. e4 1a. e5 2A. Nf3 {1.5} *\n\n";
+  write_file(tmp / "many.pgn", text);
+  match::Child child;
+  std::string error;
+  ASSERT_TRUE(match::spawn_child({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", tmp / "many.pgn"}, tmp.path(),
+                                 tmp / "err.txt", child, error))
+      << error;
+  auto new_files = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+      if (e.path().filename().string().rfind("r.html.", 0) == 0) out.push_back(e.path());
+    return out;
+  };
+  const int64_t give_up = match::now_ms() + 60000;
+  while (new_files().empty() && !match::reap_child(child, false) && match::now_ms() < give_up) usleep(1000);
+  ASSERT_FALSE(child.reaped) << "it ended before its page was begun";
+  ASSERT_FALSE(new_files().empty());
+  kill(child.pid, SIGTERM);
+  ASSERT_TRUE(match::reap_child_within(child, 60000));
+  EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGTERM) << child.status;
+  EXPECT_TRUE(new_files().empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp / "r.html"));
+}
+
+// A move that cannot be played ends the shown game there: the list says
+// where and why, and the game's closing comment, which belongs to moves
+// after it, is not shown.
+TEST(ReportBrowser, GameCutAtABadMoveShowsWhereItStops) {
+  TempDir tmp;
+  write_file(tmp / "cut.pgn",
+             "[Event \"e\"]\n[WhiteA \"A\"]\n[BlackA \"B\"]\n[WhiteB \"C\"]\n[BlackB \"D\"]\n[Result \"0-1\"]\n"
+             "[Termination \"resignation\"]\n\n1A. e4 1a. e5 2A. Ke3 2a. Nc6 {WhiteB resigns} 0-1\n\n");
+  const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", tmp / "cut.pgn"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string dom = dump_dom(tmp / "r.html", "game=1&ply=2");
+  EXPECT_EQ(dom.find("WhiteB resigns"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("<span class=\"mv stop\">stops</span><span class=\"ev\"></span><div class=\"notes\">line 9, column "
+                     "19: move 3 (2A. Ke3): illegal"),
+            std::string::npos)
+      << dom;
+}
+
+// Engines of long names, each given with name=: the PGN and the page name
+// them so, the page fits a window 1280 pixels wide, and the players'
+// labels on the boards keep each whole name.
+TEST(ReportBrowser, LongNamesFitTheWindow) {
+  TempDir tmp;
+  write_file(tmp / "quick", "resign-on-go 1 0\n");
+  std::vector<std::string> argv = {MATCH_BINARY, "--tc", "1", "--games", "2", "--seed", "3", "--dir", tmp / "e",
+                                   "--pgn", tmp / "m.pgn", "--html", tmp / "m.html"};
+  std::vector<std::string> names;
+  for (int k = 1; k <= 4; ++k) {
+    std::string name = "Engine" + std::to_string(k) + "-";
+    for (int w = 0; w < 12; ++w) name += "configuration" + std::to_string(w) + "/";
+    names.push_back(name);
+    argv.insert(argv.end(), {"--engine", std::string(FAKE_ENGINE) + " " + (tmp / "quick"), "name=" + name});
+  }
+  const RunResult r = run_program(argv, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<std::string> errors;
+  const std::vector<PgnGame> games = tolerant_pgn(read_file(tmp / "m.pgn"), errors);
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].tag("WhiteA"), names[0]);
+  EXPECT_EQ(games[0].tag("BlackB"), names[1]);
+  // The name the engine gave itself has a tag of its own.
+  EXPECT_EQ(games[0].tag("WhiteAEngine"), "Fake");
+  EXPECT_EQ(games[0].tag("BlackBEngine"), "Fake");
+  // The page, with a line of our own that writes down its widths once drawn.
+  std::string page = read_file(tmp / "m.html");
+  const std::string probe =
+      "<script>addEventListener('load', () => setTimeout(() => document.body.setAttribute('data-widths', "
+      "document.documentElement.scrollWidth + ' ' + document.documentElement.clientWidth), 200));</script>";
+  page.insert(page.rfind("</body>"), probe);
+  write_file(tmp / "probe.html", page);
+  for (const char* fragment : {"", "game=1&ply=1"}) {
+    const RunResult c = run_chromium({"--virtual-time-budget=5000", "--window-size=1280,900", "--dump-dom"},
+                                     "file://" + tmp / "probe.html" + "#" + fragment);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(c.output, m, std::regex("data-widths=\"([0-9]+) ([0-9]+)\""))) << c.output;
+    EXPECT_LE(std::stoi(m[1]), std::stoi(m[2])) << "scrolls sideways at " << fragment;
+    EXPECT_GT(std::stoi(m[2]), 1000);
+    for (const std::string& n : names) EXPECT_NE(c.output.find(n), std::string::npos) << fragment;
+  }
+}
+
 TEST(ReportPage, ReloadsWhileTheMatchRunsAndNotAfter) {
   TempDir tmp;
   std::array<match::EngineSpec, match::SEATS> engines;
@@ -362,6 +476,34 @@ void expect_moment(const std::string& dir, const std::string& html, const std::s
   EXPECT_EQ(got.squares, want.squares) << "game " << game << " ply " << ply;
   EXPECT_EQ(got.pockets, want.pockets) << "game " << game << " ply " << ply;
   EXPECT_EQ(got.clocks, want.clocks) << "game " << game << " ply " << ply;
+}
+
+// Under time odds each seat's clock starts from its own control, on the
+// page as in the replay, before its first move and after it.
+TEST(ReportBrowser, ClocksUnderTimeOddsStartFromEachSeatsControl) {
+  TempDir tmp;
+  write_file(tmp / "odds.pgn",
+             "[Event \"odds\"]\n[TimeControl \"60+0\"]\n[WhiteATimeControl \"120+0\"]\n"
+             "[BlackATimeControl \"60+0\"]\n[WhiteBTimeControl \"30+0\"]\n[BlackBTimeControl \"60+0\"]\n"
+             "[Result \"*\"]\n\n1A. e4 {118.5} 1B. d4 {29.0} 1a. e5 {59.0} *\n\n");
+  const RunResult r = run_program({MATCH_BINARY, "--html", tmp / "r.html", "--from-pgn", tmp / "odds.pgn"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (size_t ply : {0, 1, 3}) expect_moment(tmp.path(), tmp / "r.html", tmp / "odds.pgn", 1, ply);
+  const Moment start = moment_of_dom(dump_dom(tmp / "r.html", "game=1&ply=0"));
+  EXPECT_EQ(start.clocks.at("WhiteA"), "120.000");
+  EXPECT_EQ(start.clocks.at("WhiteB"), "30.000");
+  // The clock chart's marks stand at even steps of whole seconds.
+  const std::string dom = dump_dom(tmp / "r.html", "game=1&ply=3");
+  for (const char* anchor : {"end", "middle"}) {
+    std::vector<int> seconds;
+    const std::regex label(std::string("<text [^>]*class=\"axis\" text-anchor=\"") + anchor +
+                           "\"[^>]*>([0-9]+):([0-9]{2})</text>");
+    for (auto m = std::sregex_iterator(dom.begin(), dom.end(), label); m != std::sregex_iterator(); ++m)
+      seconds.push_back(60 * std::stoi((*m)[1]) + std::stoi((*m)[2]));
+    ASSERT_GE(seconds.size(), 3u) << anchor << dom;
+    EXPECT_EQ(seconds[0], 0);
+    for (size_t i = 2; i < seconds.size(); ++i) EXPECT_EQ(seconds[i] - seconds[i - 1], seconds[1] - seconds[0]) << anchor;
+  }
 }
 
 TEST(ReportBrowser, HandWrittenGameDrawsAsItsReplay) {
@@ -479,7 +621,7 @@ TEST(ReportBrowser, RealMatchDrawsAsItsReplay) {
   const std::string page = read_file(tmp / "match.html");
   EXPECT_NE(page.find("\"running\":false"), std::string::npos);
   std::vector<std::string> errors;
-  const std::vector<GameText> games = read_games(read_file(tmp / "match.pgn"), errors);
+  const std::vector<PgnGame> games = tolerant_pgn(read_file(tmp / "match.pgn"), errors);
   ASSERT_EQ(games.size(), 2u);
   // The games arrive in the order they end; the page numbers them so.
   const std::string dom = dump_dom(tmp / "match.html", "game=2&ply=3");

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pgn/pgn.h"
-#include "match_support.h"
+#include "support/match_support.h"
 
 using namespace quarlo::match;
 using namespace quarlo::match::testing;

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "match_support.h"
+#include "support/match_support.h"
 
 using namespace quarlo::match::testing;
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "pgn/pgn.h"
-#include "match_support.h"
+#include "support/match_support.h"
 
 using namespace quarlo::match;
 using namespace quarlo::match::testing;

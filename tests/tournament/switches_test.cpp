@@ -4,7 +4,7 @@
 // --help, the manual page and doc/runner.md are made from.
 #include <gtest/gtest.h>
 
-#include "match_support.h"
+#include "support/match_support.h"
 #include "pgn/openings.h"
 #include "util/json.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engines/engine_settings.h"
-#include "match_support.h"
+#include "support/match_support.h"
 
 using namespace quarlo::match;
 using namespace quarlo::match::testing;

@@ -5,7 +5,7 @@
 #include "pgn/openings.h"
 #include "pgn/pgn.h"
 #include "game/san.h"
-#include "match_support.h"
+#include "support/match_support.h"
 
 using namespace quarlo;
 using namespace quarlo::match;

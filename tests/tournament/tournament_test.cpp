@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 
 #include "tournament/state.h"
-#include "match_support.h"
+#include "support/match_support.h"
+#include "report/browser.h"
 
 using namespace quarlo::match;
 using namespace quarlo::match::testing;
@@ -34,6 +36,23 @@ class Teams {
   }
   TempDir tmp;
 };
+
+// The cells of the page's table of that class, row by row (heading first).
+std::vector<std::vector<std::string>> table_cells(const std::string& dom, const std::string& cls) {
+  std::vector<std::vector<std::string>> rows;
+  const size_t start = dom.find("<table class=\"" + cls + "\">");
+  if (start == std::string::npos) return rows;
+  const std::string t = dom.substr(start, dom.find("</table>", start) - start);
+  static const std::regex row("<tr[^>]*>(.*?)</tr>"), cell("<t[dh][^>]*>(.*?)</t[dh]>");
+  for (auto r = std::sregex_iterator(t.begin(), t.end(), row); r != std::sregex_iterator(); ++r) {
+    const std::string body = (*r)[1];
+    std::vector<std::string> cells;
+    for (auto c = std::sregex_iterator(body.begin(), body.end(), cell); c != std::sregex_iterator(); ++c)
+      cells.push_back((*c)[1]);
+    rows.push_back(cells);
+  }
+  return rows;
+}
 
 // The lines from the last one that begins with from, up to the end.
 std::vector<std::string> last_block(const std::string& text, const std::string& from, size_t count) {
@@ -85,10 +104,40 @@ TEST(Tournament, RoundRobinOfThreeTeams) {
     // The pairing's first team sits as team 1 (WhiteA) in game 1 of a pair.
     EXPECT_EQ(g.tags.at(second ? "BlackA" : "WhiteA"), first_team + "-a") << g.tags.at("Round");
   }
-  // The report shows the standings.
-  const std::string html = read_file(t.tmp / "rr.html");
-  EXPECT_NE(html.find("Ranking (Elo against the field)"), std::string::npos);
-  EXPECT_NE(html.find("  Bob     0.0/4   -       4.0/4"), std::string::npos);
+  // The report shows the standings as tables, and the same tables when it
+  // is made again from the PGN alone.
+  const RunResult again_html = run_program({MATCH_BINARY, "--html", t.tmp / "back.html", "--from-pgn", t.tmp / "rr.pgn"},
+                                           t.tmp.path());
+  ASSERT_EQ(again_html.status, 0) << again_html.output;
+  const std::vector<std::vector<std::string>> cross = {
+      {"team", "Ann", "Bob", "Cy"},
+      {"Ann", "-", "4.0/4", "4.0/4"},
+      {"Bob", "0.0/4", "-", "4.0/4"},
+      {"Cy", "0.0/4", "0.0/4", "-"},
+  };
+  const std::vector<std::vector<std::string>> ranking = {
+      {"place", "team", "points", "pentanomial", "Elo against the field", "LOS"},
+      {"1", "Ann", "8.0/8", "0 0 0 0 4", "+inf (no interval)", "100.0%"},
+      {"2", "Bob", "4.0/8", "2 0 0 0 2", "0.0 (-798.3 to +798.3)", "50.0%"},
+      {"3", "Cy", "0.0/8", "4 0 0 0 0", "-inf (no interval)", "0.0%"},
+  };
+  for (const char* page : {"rr.html", "back.html"}) {
+    const std::string dom = quarlo::report::testing::dump_dom(t.tmp / page, "");
+    EXPECT_EQ(table_cells(dom, "cross"), cross) << page;
+    EXPECT_EQ(table_cells(dom, "ranking"), ranking) << page;
+    const std::vector<std::vector<std::string>> endings = table_cells(dom, "endings");
+    ASSERT_EQ(endings.size(), 2u) << page;
+    EXPECT_EQ(endings[0], (std::vector<std::string>{"ending", "Ann won", "Bob won", "Cy won", "drawn", "no result"}));
+    EXPECT_EQ(endings[1], (std::vector<std::string>{"resignation", "8", "4", "0", "0", "0"}));
+    // Each game says its pairing.
+    const std::vector<std::vector<std::string>> list = table_cells(dom, "games");
+    ASSERT_EQ(list.size(), 13u) << page;
+    EXPECT_EQ(list[0][1], "pairing");
+    EXPECT_EQ(list[6][1], "3: Bob vs Cy") << page;
+    // Each team with its two players.
+    for (const char* player : {"Ann-a", "Ann-b", "Bob-a", "Bob-b", "Cy-a", "Cy-b"})
+      EXPECT_NE(dom.find(std::string("<strong>") + player + "</strong>"), std::string::npos) << page << " " << player;
+  }
   // The state keeps each pairing's counts; resuming plays nothing more.
   MatchState st;
   std::string error;

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "match_support.h"
+#include "support/match_support.h"
 
 using namespace quarlo::match;
 using namespace quarlo::match::testing;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "match_support.h"
+#include "support/match_support.h"
 
 using namespace quarlo::match;
 using namespace quarlo::match::testing;

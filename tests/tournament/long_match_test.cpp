@@ -9,7 +9,7 @@
 
 #include "tournament/state.h"
 #include "tournament/stats.h"
-#include "match_support.h"
+#include "support/match_support.h"
 
 using namespace quarlo::match;
 using namespace quarlo::match::testing;

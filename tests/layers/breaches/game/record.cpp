@@ -1,0 +1,3 @@
+#include "driver/loop.h"
+#include "position/position.h"
+#include "platform/clock.h"
