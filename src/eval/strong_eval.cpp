@@ -463,6 +463,12 @@ const StrongParam* strong_eval_params(int* count) {
 }
 
 void strong_eval_params_changed() {
+  // A value outside its range is brought to the nearest end: the divisors
+  // among them must not reach zero.
+  for (int i = 0; i < PARAMS.count; ++i) {
+    const StrongParam& p = PARAMS.list[i];
+    *p.value = std::clamp(*p.value, p.min, p.max);
+  }
   derive();
   ecache_reset();
 }
