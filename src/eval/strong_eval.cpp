@@ -228,23 +228,14 @@ inline int32_t real_in_hand(int side, int kind) {
   return std::max(0, pos.holding[side][code] - pos.ghost_holding[side][code]);
 }
 
-// The squares from which a piece of the kind, of the attacking side, would
-// check the king on k (a pawn's for an attacker of colour them).
-uint64_t check_squares(int kind, int32_t k, int them, const int32_t* b) {
-  switch (kind) {
-    case PAWN: {
-      // A White pawn attacks up the board: it checks from below the king.
-      const int down = them == 0 ? -12 : 12;
-      uint64_t a = 0;
-      if (b[k + down - 1] != off_board) a |= bit(k + down - 1);
-      if (b[k + down + 1] != off_board) a |= bit(k + down + 1);
-      return a;
-    }
-    case KNIGHT: return STEPS.knight[k];
-    case BISHOP: return slider_attacks(k, DIAGONAL_STEPS, b);
-    case ROOK: return slider_attacks(k, LINE_STEPS_, b);
-    default: return slider_attacks(k, DIAGONAL_STEPS, b) | slider_attacks(k, LINE_STEPS_, b);
-  }
+// The squares from which a pawn of colour them would check the king on k:
+// a White pawn attacks up the board, so it checks from below the king.
+uint64_t pawn_check_squares(int32_t k, int them, const int32_t* b) {
+  const int down = them == 0 ? -12 : 12;
+  uint64_t a = 0;
+  if (b[k + down - 1] != off_board) a |= bit(k + down - 1);
+  if (b[k + down + 1] != off_board) a |= bit(k + down + 1);
+  return a;
 }
 
 // The danger to the king of colour us, in danger units: its zone under
@@ -276,10 +267,12 @@ int32_t king_danger(int us, const AttackMap side[2]) {
   int unsafe = 0, held = 0;
   const uint64_t line = slider_attacks(k, LINE_STEPS_, b), diagonal = slider_attacks(k, DIAGONAL_STEPS, b);
   for (int kind = PAWN; kind <= QUEEN; ++kind) {
-    const uint64_t from = kind == BISHOP ? diagonal
-                          : kind == ROOK ? line
-                          : kind == QUEEN ? line | diagonal
-                                          : check_squares(kind, k, them, b);
+    // The squares from which a piece of the kind checks the king.
+    const uint64_t from = kind == PAWN     ? pawn_check_squares(k, them, b)
+                          : kind == KNIGHT ? STEPS.knight[k]
+                          : kind == BISHOP ? diagonal
+                          : kind == ROOK   ? line
+                                           : line | diagonal;
     const uint64_t drop_to = from & empty & drop_safe & (kind == PAWN ? PAWN_DROP_RANKS : ~uint64_t{0});
     const int32_t n = real_in_hand(them, kind);
     held += n;
@@ -365,7 +358,7 @@ int32_t drop_mobility(int side, const AttackMap map[2]) {
 const StrongWeights STRONG_DEFAULT_WEIGHTS = {
     /*board_value*/ {100, 300, 310, 460, 850},
     /*flatten*/ 5500,
-    /*hand_bonus*/ {30, 30, 15, 15, 15},
+    /*hand_bonus*/ {30, 30, 10, 10, 30},
     /*ghost_percent*/ 50,
     /*sent_percent*/ 50,
     /*tempo*/ 15,
@@ -470,6 +463,12 @@ const StrongParam* strong_eval_params(int* count) {
 }
 
 void strong_eval_params_changed() {
+  // A value outside its range is brought to the nearest end: the divisors
+  // among them must not reach zero.
+  for (int i = 0; i < PARAMS.count; ++i) {
+    const StrongParam& p = PARAMS.list[i];
+    *p.value = std::clamp(*p.value, p.min, p.max);
+  }
   derive();
   ecache_reset();
 }

@@ -56,9 +56,10 @@ struct StrongParam {
 // Every weight of the evaluation, for options and tuning.
 const StrongParam* strong_eval_params(int* count);
 void strong_eval_reset_params();  // back to the defaults
-// After a change of a weight: the values derived from the table are made
-// anew and the evaluation cache is emptied, so that the next evaluation
-// counts with the new weights.
+// After a change of a weight: values outside their range are brought to the
+// nearest end, the values derived from the table are made anew and the
+// evaluation cache is emptied, so that the next evaluation counts with the
+// new weights.
 void strong_eval_params_changed();
 
 // The side to move's view. Cached (board and hands) in the evaluation cache.

@@ -184,6 +184,17 @@ TEST(StrongEvalParams, CoverEveryWeightOnceWithDefaultsInRange) {
     EXPECT_LE(p.default_value, p.max) << name;
     EXPECT_EQ(*p.value, p.default_value) << name;
   }
+  // Out of range, a value is taken at the nearest end.
+  const StrongParam& divisor = *std::find_if(params, params + count, [](const StrongParam& p) {
+    return std::string(p.name) == "eval_kd_divisor";
+  });
+  *divisor.value = 0;
+  strong_eval_params_changed();
+  EXPECT_EQ(*divisor.value, divisor.min);
+  *divisor.value = divisor.max + 1;
+  strong_eval_params_changed();
+  EXPECT_EQ(*divisor.value, divisor.max);
+  strong_eval_reset_params();
 }
 
 // Every weight is read: moved to one end of its range it changes the score
