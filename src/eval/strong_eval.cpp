@@ -358,7 +358,7 @@ int32_t drop_mobility(int side, const AttackMap map[2]) {
 const StrongWeights STRONG_DEFAULT_WEIGHTS = {
     /*board_value*/ {100, 300, 310, 460, 850},
     /*flatten*/ 5500,
-    /*hand_bonus*/ {30, 30, 10, 10, 30},
+    /*hand_bonus*/ {30, 30, 15, 15, 15},
     /*ghost_percent*/ 50,
     /*sent_percent*/ 50,
     /*tempo*/ 15,
