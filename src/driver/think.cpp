@@ -128,7 +128,6 @@ Move think(int32_t spent) {
   input.opponent_clock = settings.opponent_clock_known ? std::max(settings.opponent_clock, 1) : 0;
   input.fixed_time = settings.fixed_move_time != 0;
   input.spent = spent;
-  input.game_ply = game_ply;
 
   // Learned positions go into the always-replace table, for searches with
   // more than a second to spend while the learning file is open.

@@ -26,7 +26,6 @@ struct SearchInput {
   int32_t opponent_clock = 0;     // centiseconds
   int32_t fixed_time = 0;
   int32_t spent = 0;              // centiseconds
-  int32_t game_ply = 0;           // plies of the game record before this move
 };
 
 // The input of the search under way (or of the last one). The search's

@@ -69,8 +69,6 @@ struct SearchParams {
   int32_t time_hard_percent = 300;     // the hard limit, of the soft one
   int32_t time_hurry_percent = 25;     // of the budget while the partner sits or is dead
   int32_t stable_iterations = 3;       // the best move unchanged this often ends the search early
-  int32_t time_opening_plies = 20;     // the first plies of a game take less ...
-  int32_t time_opening_percent = 30;   // ... from this share of the budget up
 };
 const SearchParams DEFAULT_PARAMS;
 SearchParams P;
@@ -103,8 +101,6 @@ const StrongParam PARAMS[] = {
     STRONG_SEARCH_PARAM(time_hard_percent, 100, 1000),
     STRONG_SEARCH_PARAM(time_hurry_percent, 1, 100),
     STRONG_SEARCH_PARAM(stable_iterations, 1, 40),
-    STRONG_SEARCH_PARAM(time_opening_plies, 0, 200),
-    STRONG_SEARCH_PARAM(time_opening_percent, 1, 100),
 };
 #undef STRONG_SEARCH_PARAM
 constexpr int PARAM_COUNT = static_cast<int>(sizeof PARAMS / sizeof PARAMS[0]);
@@ -732,10 +728,6 @@ StrongBudget strong_budget(const SearchInput& in) {
     t = std::min(t, std::max<int64_t>(cap, P.time_floor));
   }
   if (in.partner_sitting || in.partner_dead) t = t * P.time_hurry_percent / 100;
-  // The opening is played fast: the clock is worth more later, when the
-  // boards race each other in a sit-off.
-  if (in.game_ply < P.time_opening_plies)
-    t = t * (P.time_opening_percent + (100 - P.time_opening_percent) * in.game_ply / P.time_opening_plies) / 100;
   const int64_t tenth = std::max(in.clock / 10, 1);
   int64_t hard = std::min<int64_t>(t * P.time_hard_percent / 100, tenth);
   t = std::min(t, hard);

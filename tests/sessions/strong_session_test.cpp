@@ -246,7 +246,7 @@ TEST(StrongMode, APieceThatArrivesWhileItThinksReachesTheSearch) {
   for (const bool from_start : {true, false}) {
     SCOPED_TRACE(from_start ? "the rook from the start" : "the rook arrives");
     Session s(STRONG);
-    send_all(s, {"xboard", "protover 2", "new", "force", "post", "level 0 10 0", "time 60000", "otim 60000",
+    send_all(s, {"xboard", "protover 2", "new", "force", "post", "level 0 2 0", "time 12000", "otim 12000",
                  std::string("setboard ") + fen, from_start ? "holding [] [R]" : "holding [] []", "ping 1"});
     ASSERT_TRUE(s.wait_for("pong 1"));
     s.send("go");
