@@ -373,7 +373,10 @@ TEST(Runner, NothingPlaysOnAfterTheRunnerIsKilled) {
     reap_child(runner, true);
     const int64_t killed = now_ms();
     auto alive = [&] { return std::count_if(left.begin(), left.end(), [](pid_t p) { return !process_gone(p); }); };
-    while (alive() > 0 && now_ms() - killed < 3000) usleep(20000);
+    // They end within a second on a quiet machine; the margin is for a
+    // loaded sanitizer run, where every exit checks for leaks. Engines that
+    // play on would outlive any margin: the fake ones never answer.
+    while (alive() > 0 && now_ms() - killed < 15000) usleep(20000);
     EXPECT_EQ(alive(), 0) << concurrency;
     for (pid_t p : left)
       if (!process_gone(p)) kill(p, SIGKILL);  // nothing stays behind a failed test
