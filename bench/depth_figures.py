@@ -36,12 +36,10 @@ THINKING = re.compile(r"^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\b")
 
 class Engine(EnginePipe):
     def __init__(self, command, workdir):
-        self.argv = shlex.split(command)
-        if os.path.exists(self.argv[0]):
-            self.argv[0] = os.path.abspath(self.argv[0])
-        self.p = subprocess.Popen(self.argv, cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, bufsize=0)
-        self.buf = b""
+        argv = shlex.split(command)
+        if os.path.exists(argv[0]):
+            argv[0] = os.path.abspath(argv[0])
+        super().__init__(argv, workdir)
         self.send("xboard")
         self.send("protover 2")
         self.send("ping 1")
@@ -61,26 +59,11 @@ class Engine(EnginePipe):
         self.send(f"st {seconds}")
         self.send("go")
         lines = []
-        while True:
-            got = self.lines_until_prefix("move ", timeout=seconds * 4 + 60)
-            for line in got:
-                m = THINKING.match(line)
-                if m:
-                    lines.append((int(m.group(1)), int(m.group(3)), int(m.group(4))))
-            return lines
-
-    def lines_until_prefix(self, prefix, timeout):
-        got = []
-        import time
-        deadline = time.monotonic() + timeout
-        while True:
-            while b"\n" in self.buf:
-                line, self.buf = self.buf.split(b"\n", 1)
-                text = line.decode(errors="replace").rstrip("\r")
-                got.append(text)
-                if text.startswith(prefix):
-                    return got
-            self._read(deadline, prefix)
+        for line in self.lines_until("move ", timeout=seconds * 4 + 60, prefix=True):
+            m = THINKING.match(line)
+            if m:
+                lines.append((int(m.group(1)), int(m.group(3)), int(m.group(4))))
+        return lines
 
     def quit(self):
         self.send("quit")

@@ -8,7 +8,9 @@ import time
 
 class EnginePipe:
     def __init__(self, path, workdir, merge_stderr=False):
-        self.p = subprocess.Popen([path], cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        # path: the program, or its command line as a list
+        argv = path if isinstance(path, list) else [path]
+        self.p = subprocess.Popen(argv, cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT if merge_stderr else None, bufsize=0)
         self.buf = b""
 
@@ -39,8 +41,9 @@ class EnginePipe:
                 return seen
             self._read(deadline, needle)
 
-    def lines_until(self, last, timeout=120.0):
-        """The lines read up to and including the one equal to last."""
+    def lines_until(self, last, timeout=120.0, prefix=False):
+        """The lines read up to and including the one equal to last (or,
+        with prefix, the first that starts with it)."""
         got = []
         deadline = time.monotonic() + timeout
         while True:
@@ -48,6 +51,6 @@ class EnginePipe:
                 line, self.buf = self.buf.split(b"\n", 1)
                 text = line.decode(errors="replace").rstrip("\r")
                 got.append(text)
-                if text == last:
+                if text == last or (prefix and text.startswith(last)):
                     return got
             self._read(deadline, last)

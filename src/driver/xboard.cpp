@@ -140,21 +140,20 @@ void cmd_st(const char* line) {
   if (scan_number(p, &v)) settings.fixed_move_time = clamp32(static_cast<int64_t>(v) * 100);
 }
 
-void cmd_time(const char* line) {
+namespace {
+// "time N" and "otim N": a clock in centiseconds, and that it is known now.
+void read_clock(const char* line, int32_t* clock, int32_t* known) {
   const char* p = argument(line, 6);
   int32_t v;
   if (!scan_number(p, &v)) return;
-  settings.engine_clock = v;
-  settings.engine_clock_known = 1;
+  *clock = v;
+  *known = 1;
 }
+}  // namespace
 
-void cmd_otim(const char* line) {
-  const char* p = argument(line, 6);
-  int32_t v;
-  if (!scan_number(p, &v)) return;
-  settings.opponent_clock = v;
-  settings.opponent_clock_known = 1;
-}
+void cmd_time(const char* line) { read_clock(line, &settings.engine_clock, &settings.engine_clock_known); }
+
+void cmd_otim(const char* line) { read_clock(line, &settings.opponent_clock, &settings.opponent_clock_known); }
 
 void cmd_rating(const char* line) {
   const char* p = argument(line, 8);

@@ -280,9 +280,7 @@ bool StrongPicker::next(Move** list, int* index) {
         for (int i = 0; i < numb_moves; ++i) {
           const Move& m = list_[i];
           if (tried(pack_move(m))) continue;
-          const int32_t victim = m.ep_flag ? strong_piece_value(white_pawn) : strong_piece_value(m.captured_piece);
-          const int32_t promo = strong_is_promotion(m) ? strong_piece_value(m.promoted_piece) : 0;
-          const int32_t key = (victim + promo) * 16 - strong_piece_value(pos.board[m.from_square]) / 16;
+          const int32_t key = strong_capture_key(m);
           int k = n++;
           while (k > 0 && keys_[order_[k - 1]] < key) {
             order_[k] = order_[k - 1];
@@ -301,15 +299,18 @@ bool StrongPicker::next(Move** list, int* index) {
         while (cur_ < end_) {
           const int i = order_[cur_++];
           const Move& m = list_[i];
-          if (!strong_see_ge(m, 0) && nbad_ < BAD_KEPT) {
+          const bool good = strong_see_ge(m, 0);
+          if (!good && nbad_ < BAD_KEPT) {
             bad_[nbad_++] = i;
             continue;
           }
+          exchange_ = good ? 1 : -1;
           *list = list_;
           *index = i;
           return true;
         }
         stage_ = KILLER_1;
+        exchange_ = 0;
         break;
       case KILLER_1:
         stage_ = KILLER_2;
@@ -393,6 +394,7 @@ bool StrongPicker::next(Move** list, int* index) {
         break;
       case BAD_CAPTURES:
         if (bad_cur_ < nbad_) {
+          exchange_ = -1;
           *list = list_;
           *index = bad_[bad_cur_++];
           return true;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "eval/strong_eval.h"
 #include "position/position.h"
 
 namespace quarlo {
@@ -29,6 +30,13 @@ inline bool strong_is_capture(const Move& m) {
 inline bool strong_is_promotion(const Move& m) { return m.from_square != 0 && m.promoted_piece != 0; }
 // The piece that moves (for a drop, the piece dropped).
 inline int32_t strong_mover(const Move& m) { return m.from_square == 0 ? m.promoted_piece : pos.board[m.from_square]; }
+// The order of captures and promotions: by the victim and the piece
+// promoted to, then by the cheaper attacker.
+inline int32_t strong_capture_key(const Move& m) {
+  const int32_t victim = m.ep_flag ? strong_piece_value(white_pawn) : strong_piece_value(m.captured_piece);
+  const int32_t promo = strong_is_promotion(m) ? strong_piece_value(m.promoted_piece) : 0;
+  return (victim + promo) * 16 - strong_piece_value(pos.board[m.from_square]) / 16;
+}
 
 // The stages of a node's moves: the table's move before any generation,
 // the captures that do not lose material (by victim, then attacker), the
@@ -58,7 +66,9 @@ struct StrongPicker {
   bool next(Move** list, int* index);
   // From now on no more quiet moves (move-count pruning).
   void skip_quiets() { skipping_quiets = true; }
-  Stage stage() const { return stage_; }
+  // What the picker learnt of the last move's exchange: 1 a capture that
+  // does not lose, -1 one that does, 0 not looked at.
+  int exchange() const { return exchange_; }
 
  private:
   bool tried(uint32_t packed) const;
@@ -72,6 +82,7 @@ struct StrongPicker {
   int32_t sort_limit_;
   Stage stage_ = TABLE_MOVE;
   bool skipping_quiets = false;
+  int exchange_ = 0;
   Move specials_[4];  // the table's move, the killers and the counter-move as they are played
   uint32_t played_[4] = {0, 0, 0, 0};
   int nplayed_ = 0;

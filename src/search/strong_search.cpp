@@ -37,6 +37,8 @@ constexpr int CHECK_EVERY = 1023;
 constexpr int32_t QS_CHECK_PLIES = 6;
 constexpr int QUIETS_KEPT = 64;
 constexpr int LMR_SIZE = 64;
+// Captures and promotions before the quiet moves, whose keys are history.
+constexpr int32_t CAPTURE_KEY = 1 << 28;
 // What the clock rules keep back of a fixed time per move for the answer.
 constexpr int32_t FIXED_TIME_RESERVE = 2;
 
@@ -340,9 +342,7 @@ void score_captures(const Move* list, int32_t* keys, int count) {
   for (int i = 0; i < count; ++i) {
     const Move& m = list[i];
     if (strong_is_capture(m) || strong_is_promotion(m)) {
-      const int32_t victim = m.ep_flag ? strong_piece_value(white_pawn) : strong_piece_value(m.captured_piece);
-      const int32_t promo = strong_is_promotion(m) ? strong_piece_value(m.promoted_piece) : 0;
-      keys[i] = (1 << 28) + (victim + promo) * 16 - strong_piece_value(pos.board[m.from_square]) / 16;
+      keys[i] = CAPTURE_KEY + strong_capture_key(m);
     } else {
       keys[i] = W.history[strong_mover(m)][m.to_square];
     }
@@ -425,6 +425,10 @@ struct NodeMoves {
   bool root;
   int root_next = 0;
   StrongPicker picker;
+
+  // 1, -1 or 0 as the picker knows the last move's exchange (the root's
+  // moves are not looked at).
+  int exchange() const { return root ? 0 : picker.exchange(); }
 
   bool next(Move** list, int* index) {
     if (!root) return picker.next(list, index);
@@ -515,11 +519,14 @@ int32_t pvs(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk, bool nul
           continue;
         }
         if (depth <= P.see_depth && !strong_see_ge(m, -P.see_quiet_margin * depth * depth)) continue;
-      } else if (capture && depth <= P.see_depth && !strong_see_ge(m, -P.see_capture_margin * depth)) {
+      } else if (capture && depth <= P.see_depth && moves.exchange() <= 0 &&
+                 !strong_see_ge(m, -P.see_capture_margin * depth)) {
         continue;
       }
     }
-    const bool losing_capture = capture && depth >= 3 && legal > 0 && !strong_see_ge(m, 0);
+    const bool losing_capture =
+        capture && depth >= 3 && legal > 0 &&
+        (moves.exchange() != 0 ? moves.exchange() < 0 : !strong_see_ge(m, 0));
     do_move(list, i);
     if (!root && !legal_after(list, i, in_chk)) {
       undo_move(list, i);
@@ -641,8 +648,7 @@ bool collect_root_moves(bool* game_over_by_rule) {
     if (is_packed(m, tt_move))
       keys[i] = INT32_MAX;
     else if (strong_is_capture(m) || strong_is_promotion(m))
-      keys[i] = (1 << 28) + strong_piece_value(m.ep_flag ? white_pawn : m.captured_piece) * 16 -
-                strong_piece_value(pos.board[m.from_square]) / 16;
+      keys[i] = CAPTURE_KEY + strong_capture_key(m);
     else
       keys[i] = W.history[strong_mover(m)][m.to_square];
   }
