@@ -9,6 +9,7 @@
 #include "driver/game_record.h"
 #include "driver/loop.h"
 #include "driver/partner_state.h"
+#include "driver/team.h"
 #include "driver/xboard.h"
 #include "eval/ecache.h"
 #include "platform/input.h"
@@ -62,6 +63,7 @@ void cmd_new(const char*) {
   partner.partner_sitting = 0;
   partner.partner_dead = 0;
   partner.asked_to_sit = 0;
+  team_new_game();
   forced_win_announced = 0;
   settings.fixed_move_time = 0;
   forget_clock();

@@ -21,6 +21,7 @@
 #include "driver/partner_state.h"
 #include "driver/statistics.h"
 #include "driver/strong_options.h"
+#include "driver/team.h"
 #include "driver/think.h"
 #include "driver/xboard.h"
 #include "eval/ecache.h"
@@ -172,6 +173,9 @@ void play_engine_move(const Move& m) {
   }
   if (game_state != game_on) print_result_line();
   output_release();
+  // The partner hears of the clocks and of the pieces that matter now.
+  if (played && modes.xboard_on) team_after_move(static_cast<int32_t>(std::min<int64_t>(
+                                      std::max<int64_t>(centis_since(settings.engine_clock_at), 0), INT32_MAX)));
 }
 
 // The end of the engine's turn: the result when the game is over, else the move.
@@ -230,7 +234,12 @@ void engine_turn(bool after_own_sit = false) {
     if (search_flags.move_now_requested) move_now(m);
     return;
   }
-  if (after_own_sit && !is_null_move(m)) out("tellics ptell Ok, I'm moving.\n");
+  if (after_own_sit && !is_null_move(m)) {
+    if (team_play_on())
+      team_tell_moving_again();
+    else
+      out("tellics ptell Ok, I'm moving.\n");
+  }
   finish_turn(m);
 }
 
@@ -241,11 +250,23 @@ void background_turn() {
   if (!modes.xboard_on || game_state != game_on || modes.edit_on || !kings_in_place()) return;
   const bool pondering = modes.ponder_on && !modes.edit_on && !modes.force_on && game_ply > 0;
   if (!(modes.sit_mode || pondering || modes.analyze_on)) return;
-  modes.background_search = 1;
   const int64_t clock_start = cpu_millis();
-  const Move m = think();
-  modes.background_search = 0;
-  ply = 0;
+  // In the strong mode a sit on move lasts until input comes or the clock
+  // reaches its floor: then the engine moves.
+  const bool sit_on_clock = modes.sit_mode && !modes.analyze_on && on_move() && team_sit_budget() >= 0;
+  Move m;
+  for (;;) {
+    modes.background_search = 1;
+    m = think();
+    modes.background_search = 0;
+    ply = 0;
+    if (!sit_on_clock || search_flags.move_now_requested || quit_requested) break;
+    if (team_sit_floor_reached()) {
+      search_flags.move_now_requested = 1;
+      break;
+    }
+    if (input_waiting()) break;
+  }
   if (search_flags.move_now_requested && modes.sit_mode && !modes.analyze_on && on_move()) {
     search_clock_start = clock_start;
     search_clock_end = cpu_millis();

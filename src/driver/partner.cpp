@@ -6,6 +6,7 @@
 #include "driver/config.h"
 #include "driver/game_record.h"
 #include "driver/partner_state.h"
+#include "driver/team.h"
 #include "driver/xboard.h"
 #include "platform/output.h"
 #include "position/hand.h"
@@ -230,29 +231,19 @@ void cmd_partner(const char* line) {
     out("tellics ptell Please note : you *must* use ptell when talking with me, a normal tell will not work.\n");
     out("tellics set f5 bughouse\n");
     out("tellics ptell Hi %s ! \n", partner.partner_name);
+    team_greet();
     return;
   }
   partner.partner_name[0] = '\0';
   partner.partner_known = 0;
+  team_forget_partner();
   out("tellics set f5 bughouse\n");
 }
 
-namespace {
-// "sit (his clock 83.50)": in the strong mode, is the engine's clock above
-// the clock named, by a margin for the time its last move took? True for a
-// sit that names no clock, and in the classic mode.
-bool partner_clock_is_higher(const char* text) {
-  constexpr int32_t SIT_MARGIN = 200;  // centiseconds
-  const char* c = std::strstr(text, "clock ");
-  if (!strong_mode || !c || !settings.engine_clock_known) return true;
-  int whole = 0, part = 0;
-  if (std::sscanf(c + 6, "%d.%2d", &whole, &part) < 1 || whole < 0 || whole > 1000000 || part < 0) return true;
-  return settings.engine_clock > whole * 100 + part + SIT_MARGIN;
-}
-}  // namespace
-
 void handle_ptell(const char* line) {
   const char* text = from(line, PTELL_TEXT_START);
+  // The strong mode's team play takes the words it knows first.
+  if (team_ptell(text)) return;
 
   if (starts(text, "help")) {
     for (const char* help : HELP_LINES) out_text(help);
@@ -262,7 +253,7 @@ void handle_ptell(const char* line) {
     report_ghost_pieces();
   } else if (starts(text, "coming")) {
     coming(line);
-  } else if (starts(text, "sit") && !partner_clock_is_higher(text)) {
+  } else if (starts(text, "sit") && !team_clock_allows_sit(text)) {
     // A strong partner says whose clock the sit races against: with less
     // time than him, waiting would lose the race on this clock.
     out("tellics ptell My clock is lower than his, I keep moving.\n");
@@ -301,6 +292,8 @@ void handle_ptell(const char* line) {
     partner.partner_dead = 0;
   } else if (starts(text, "sorry") || starts(text, "ok")) {
     // acknowledged in silence
+  } else if (team_quiet()) {
+    // a program's chatter is left unanswered
   } else if (starts(text, "hi") || starts(text, "hello")) {
     out("tellics ptell Greetings.\n");
   } else {

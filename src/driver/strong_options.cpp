@@ -7,6 +7,7 @@
 
 #include "driver/config.h"
 #include "driver/game_record.h"
+#include "driver/team.h"
 #include "eval/ecache.h"
 #include "eval/strong_eval.h"
 #include "platform/output.h"
@@ -24,6 +25,8 @@ void each_param(F f) {
   for (int i = 0; i < n; ++i) f(p[i], false);
   p = strong_eval_params(&n);
   for (int i = 0; i < n; ++i) f(p[i], true);
+  p = team_params(&n);
+  for (int i = 0; i < n; ++i) f(p[i], false);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "driver/config.h"
 #include "driver/game_record.h"
 #include "driver/partner_state.h"
+#include "driver/team.h"
 #include "driver/xboard.h"
 #include "platform/clock.h"
 #include "platform/output.h"
@@ -41,23 +42,6 @@ void announce_book_move(const Move& book) {
   out("0 0 0 0 %s (Book Move)\n", san);
 }
 
-// The strong mode's clock race: once the opponent is mated by force he may
-// sit out his clock rather than move into the mate; the partner, on move on
-// the other board with more time than he has, then waits too and he falls
-// first. The partner is told the opponent's clock, and told to go again
-// when the mate is gone.
-void ask_partner_to_wait(int32_t score) {
-  const bool mating = game_state == game_on && score > MATE_FOUND && score < MATE_WITH_THIS_MOVE;
-  if (mating && !partner.asked_to_sit && partner.partner_known && settings.opponent_clock_known) {
-    const int32_t his = std::max(settings.opponent_clock, 0);
-    out("tellics ptell sit (his clock %d.%02d)\n", his / 100, his % 100);
-    partner.asked_to_sit = 1;
-  } else if (!mating && partner.asked_to_sit) {
-    out("tellics ptell go\n");
-    partner.asked_to_sit = 0;
-  }
-}
-
 }  // namespace
 
 SearchInput driver_search_input() {
@@ -72,11 +56,17 @@ SearchInput driver_search_input() {
   in.razor_drops = razor_drops;
   in.prune_hanging_drops = prune_hanging_drops;
   in.strong = strong_mode;
+  in.race_clock = team_race_clock();
+  in.partner_hurry = team_play_on() && team.partner_wants_fast;
   return in;
 }
 
 int32_t move_budget() {
-  if (modes.background_search) return BACKGROUND_BUDGET;
+  if (modes.background_search) {
+    // Sitting on move in the strong mode, the wait ends at the clock's floor.
+    const int32_t sit = team_sit_budget();
+    return sit >= 0 ? std::max(sit, 1) : BACKGROUND_BUDGET;
+  }
   if (settings.fixed_move_time != 0) return settings.fixed_move_time;
   // The base time spread over sixty moves, but never more than a tenth of
   // what the clock has left, so that a long game does not flag by thinking.
@@ -148,25 +138,38 @@ Move think(int32_t spent) {
   const bool own_position = !modes.background_search || pos.white_to_move == comp_color;
   if (modes.post_on && modes.xboard_on && !modes.background_search && game_state == game_on && s > MATE_FOUND)
     out("tellics ptell Mate in %d, give him no more pieces.\n", (INF - s) / 2);
-  if (strong_mode && modes.xboard_on && !modes.background_search) ask_partner_to_wait(s);
+  if (strong_mode && modes.xboard_on && !modes.background_search)
+    team_mating(game_state == game_on && s > MATE_FOUND && s < MATE_WITH_THIS_MOVE);
   // A sit that is on already is neither told again nor changed by this.
+  // In the strong mode a clock at its floor does not sit: a lost board is
+  // lost by the board, not by a flag the other board might still beat.
+  if (!modes.background_search && team_sit_floor_reached()) return best;
   auto sit = [&](const char* tell) {
     if (modes.sit_mode != SIT_NONE) return;
     modes.sit_mode = SIT_OWN;
-    if (!sitting_again) out_text(tell);
+    if (sitting_again) return;
+    if (!tell)
+      team_tell_dead();
+    else if (tell[0] != '\0')
+      out_text(tell);
+    team_pieces();
   };
+  const bool team_words = team_play_on();
   if (own_position && s < -MATED_SOON && (partner.partner_dead || partner.partner_known)) {
     if (partner.partner_dead) {
       // Both boards are lost: the game ends here.
       if (!modes.background_search && mated_next) set_game_state(mate_of_side_to_move());
       sit("tellics kibitz Both players dead...resigning...\ntellics resign\n");
     } else {
-      sit("tellics ptell I'll have to sit...(dead)\n");
+      sit(team_words ? nullptr : "tellics ptell I'll have to sit...(dead)\n");
     }
     return best;
   }
   if (own_position && s > KING_LOST_LOW && s < KING_LOST_HIGH && !partner.partner_dead && partner.partner_known) {
-    sit("tellics ptell I'll have to sit...(lose piece that mates you)\n");
+    // A program that does not know this engine's words is told nothing.
+    sit(team_words && team.engine_partner && !team.quarlo_partner
+            ? ""
+            : "tellics ptell I'll have to sit...(lose piece that mates you)\n");
     return best;
   }
   // Without a partner to send pieces, a mate to come is no reason to stop

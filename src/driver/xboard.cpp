@@ -151,7 +151,10 @@ void read_clock(const char* line, int32_t* clock, int32_t* known) {
 }
 }  // namespace
 
-void cmd_time(const char* line) { read_clock(line, &settings.engine_clock, &settings.engine_clock_known); }
+void cmd_time(const char* line) {
+  read_clock(line, &settings.engine_clock, &settings.engine_clock_known);
+  settings.engine_clock_at = wall_now();
+}
 
 void cmd_otim(const char* line) { read_clock(line, &settings.opponent_clock, &settings.opponent_clock_known); }
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/clock.h"
+
 namespace quarlo {
 
 constexpr int32_t DEFAULT_RATING = 2000;
@@ -20,6 +22,7 @@ struct XboardSettings {
   // value says nothing about the game).
   int32_t engine_clock = START_CLOCK;
   int32_t engine_clock_known = 0;
+  WallTime engine_clock_at{};    // when that line came
   // The opponent's clock from "otim", which only the strong mode reads.
   int32_t opponent_clock = START_CLOCK;
   int32_t opponent_clock_known = 0;

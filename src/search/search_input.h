@@ -26,6 +26,11 @@ struct SearchInput {
   int32_t opponent_clock = 0;     // centiseconds
   int32_t fixed_time = 0;
   int32_t spent = 0;              // centiseconds
+  // The partner's board, as the partner tells it: his opponent's clock (0
+  // when not known), which a sit-off on either board races, and that he
+  // asked for fast play.
+  int32_t race_clock = 0;
+  int32_t partner_hurry = 0;
 };
 
 // The input of the search under way (or of the last one). The search's

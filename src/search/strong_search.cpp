@@ -727,13 +727,16 @@ StrongBudget strong_budget(const SearchInput& in) {
   // much more than the lead on the clock allows: the opponent's clock stands
   // for the other board's, which the engine does not see.
   int64_t t = in.clock / P.time_moves + static_cast<int64_t>(in.increment) * P.time_increment_percent / 100;
-  if (in.opponent_clock > 0) {
+  // The clock a sit-off races is the partner's opponent's, when the partner
+  // tells it; else the own opponent's stands for it.
+  const int32_t rival = in.race_clock > 0 ? in.race_clock : in.opponent_clock;
+  if (rival > 0) {
     // Behind on the clock, a sit-off on either board is lost: play faster.
-    if (in.opponent_clock > in.clock) t = t * in.clock / in.opponent_clock;
-    const int64_t cap = P.time_cap + static_cast<int64_t>(in.clock) - in.opponent_clock;
+    if (rival > in.clock) t = t * in.clock / rival;
+    const int64_t cap = P.time_cap + static_cast<int64_t>(in.clock) - rival;
     t = std::min(t, std::max<int64_t>(cap, P.time_floor));
   }
-  if (in.partner_sitting || in.partner_dead) t = t * P.time_hurry_percent / 100;
+  if (in.partner_sitting || in.partner_dead || in.partner_hurry) t = t * P.time_hurry_percent / 100;
   const int64_t tenth = std::max(in.clock / 10, 1);
   int64_t hard = std::min<int64_t>(t * P.time_hard_percent / 100, tenth);
   t = std::min(t, hard);
