@@ -141,7 +141,7 @@ void trade_request(bool plus) {
   piece_values[code_of(white_bishop, colour)] += s * 50;
   piece_values[code_of(white_rook, colour)] += s * 50;
   piece_values[code_of(white_queen, colour)] += s * 100;
-  out(plus ? "tellics ptell Ok, trading is GOOD\n" : "tellics ptell Ok, trading is BAD\n");
+  if (!team_quiet()) out(plus ? "tellics ptell Ok, trading is GOOD\n" : "tellics ptell Ok, trading is BAD\n");
 }
 
 void piece_request(const char* text, bool plus) {
@@ -183,7 +183,7 @@ void piece_request(const char* text, bool plus) {
     if (k.bishop) set(white_bishop);
     if (k.rook) set(white_rook);
     if (k.queen) set(white_queen);
-    out("tellics ptell Ok, %s %s\n", k.name, phrase);
+    if (!team_quiet()) out("tellics ptell Ok, %s %s\n", k.name, phrase);
   }
 }
 

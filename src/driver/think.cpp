@@ -136,7 +136,8 @@ Move think(int32_t spent) {
   // While pondering, the score is the opponent's: his troubles are no
   // reason for the engine to sit.
   const bool own_position = !modes.background_search || pos.white_to_move == comp_color;
-  if (modes.post_on && modes.xboard_on && !modes.background_search && game_state == game_on && s > MATE_FOUND)
+  if (modes.post_on && modes.xboard_on && !modes.background_search && game_state == game_on && s > MATE_FOUND &&
+      !team_quiet())
     out("tellics ptell Mate in %d, give him no more pieces.\n", (INF - s) / 2);
   if (strong_mode && modes.xboard_on && !modes.background_search)
     team_mating(game_state == game_on && s > MATE_FOUND && s < MATE_WITH_THIS_MOVE);

@@ -164,6 +164,7 @@ struct Worker {
     int32_t request_delta[MAX_PLY + 1] = {};
     bool request_on = false;
     int32_t request_score = 0;  // White's view
+    uint64_t request_key = 0;   // of the partner's piece values in force
     bool stop = false;
     TimeRules time;
     int32_t depth = 0;  // of the iteration under way
@@ -329,8 +330,22 @@ bool time_up() {
   return false;
 }
 
-inline int32_t to_tt(int32_t v) { return strong_score_to_tt(v, ply); }
-inline int32_t from_tt(int32_t v) { return strong_score_from_tt(v, ply); }
+// The partner's piece values add what the captures from the root sent: the
+// table keeps scores without that part, so that an entry holds whatever the
+// path to its position, and a key of the values in force keeps entries made
+// under other values apart.
+inline int32_t request_here() {
+  const Worker::Search& s = W.s;
+  return s.request_on ? (pos.white_to_move ? s.request_score : -s.request_score) : 0;
+}
+inline uint64_t table_key() { return strong_key() ^ W.s.request_key; }
+inline int32_t to_tt(int32_t v) {
+  return strong_score_to_tt(std::abs(v) < MATE_LIMIT ? v - request_here() : v, ply);
+}
+inline int32_t from_tt(int32_t v) {
+  const int32_t u = strong_score_from_tt(v, ply);
+  return std::abs(u) < MATE_LIMIT ? u + request_here() : u;
+}
 
 void history_update(const Move& m, int32_t bonus) {
   int32_t& h = W.history[strong_mover(m)][m.to_square];
@@ -457,7 +472,7 @@ int32_t pvs(int32_t alpha, int32_t beta, int32_t depth, int32_t in_chk, bool nul
   }
   ++search_counters.nodes;
 
-  const uint64_t key = strong_key();
+  const uint64_t key = table_key();
   uint32_t tt_move = 0;
   if (const StrongTTEntry* e = strong_tt_probe(key)) {
     tt_move = e->move;
@@ -642,7 +657,7 @@ bool collect_root_moves(bool* game_over_by_rule) {
   // The table's move first, then captures by value, then the rest by history.
   int32_t* keys = ply_scores[1];
   uint32_t tt_move = 0;
-  if (const StrongTTEntry* e = strong_tt_probe(strong_key())) tt_move = e->move;
+  if (const StrongTTEntry* e = strong_tt_probe(table_key())) tt_move = e->move;
   for (int i = 0; i < s.root_count; ++i) {
     const Move& m = s.root_moves[i];
     if (is_packed(m, tt_move))
@@ -769,10 +784,12 @@ bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
   s.time.start(search_input);
   // A "?" read before the search began counts as one read during it.
   s.stop = search_flags.move_now_requested && (!search_input.partner_sitting || s.time.background);
-  // The partner's piece values score captures along each line from the
-  // root, so the table's scores do not carry over while they are in force.
+  // The partner's piece values score captures along each line from the root.
   s.request_on = partner_values_changed();
-  if (s.request_on) strong_tt_clear();
+  s.request_key = 0;
+  if (s.request_on)
+    for (int c = 0; c < 13; ++c)
+      s.request_key = (s.request_key ^ static_cast<uint32_t>(piece_values[c])) * 0x100000001b3ull;
   strong_tt_new_search();
   for (auto& row : W.history)
     for (int32_t& h : row) h /= 2;
