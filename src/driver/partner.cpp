@@ -244,6 +244,12 @@ void handle_ptell(const char* line) {
   const char* text = from(line, PTELL_TEXT_START);
   // The strong mode's team play takes the words it knows first.
   if (team_ptell(text)) return;
+  // In the strong mode a kind's letter alone is what players type for "I
+  // need one": a piece of that kind is good.
+  if (team_play_on() && text[0] != '\0' && text[1] == '\0' && std::strchr("pnbrq", text[0])) {
+    value_request(text, true);
+    return;
+  }
 
   if (starts(text, "help")) {
     for (const char* help : HELP_LINES) out_text(help);

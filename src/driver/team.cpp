@@ -260,6 +260,13 @@ bool team_ptell(const char* text) {
     }
     return true;
   }
+  if (std::strcmp(text, "hurry") == 0) {
+    // A person's "hurry": stop any sit he asked for, and play fast.
+    if (modes.sit_mode == SIT_PARTNER) modes.sit_mode = SIT_NONE;
+    team.partner_wants_fast = 1;
+    if (!program_partner()) tell("Ok, I play fast.");
+    return true;
+  }
   if (std::strcmp(text, "fast") == 0 || std::strcmp(text, "slow") == 0) {
     team.partner_wants_fast = text[0] == 'f';
     if (!program_partner()) tell(text[0] == 'f' ? "Ok, I play fast." : "Ok, I play at my own pace again.");

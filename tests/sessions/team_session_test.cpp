@@ -178,6 +178,31 @@ TEST(TeamPlay, SpeaksTheShortWordsOfOtherEngines) {
   }
 }
 
+// A person's short requests: the strong mode takes a letter and "hurry",
+// the classic mode answers them as it always has.
+TEST(TeamPlay, APersonsShortRequests) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* request;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {STRONG, "ptell n", "tellics ptell Ok, Knight is good (ptell me 'x' to play normal again)\n"},
+      {STRONG, "ptell hurry", "tellics ptell Ok, I play fast.\n"},
+      {STRONG, "ptell +q", "tellics ptell Ok, Queen is good (ptell me 'x' to play normal again)\n"},
+      {{}, "ptell n", "tellics ptell Sorry, but I don't understand that command.\n"},
+      {{}, "ptell hurry", "tellics ptell Sorry, but I don't understand that command.\n"},
+  };
+  for (const Case& c : cases) {
+    Session s(c.args);
+    send_all(s, {"xboard", "protover 2", "new", "partner Pal", c.request});
+    const std::string out = settle(s);
+    EXPECT_TRUE(has(out, c.reply)) << c.request << out;
+    s.send("quit");
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
 // The classic mode knows none of it: its replies are what they always were.
 TEST(TeamPlay, TheClassicModeAnswersAsBefore) {
   Session s(std::vector<std::string>{});
