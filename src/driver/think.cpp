@@ -141,12 +141,11 @@ Move think(int32_t spent) {
     out("tellics ptell Mate in %d, give him no more pieces.\n", (INF - s) / 2);
   if (strong_mode && modes.xboard_on && !modes.background_search)
     team_mating(game_state == game_on && s > MATE_FOUND && s < MATE_WITH_THIS_MOVE);
-  // A sit that is on already is neither told again nor changed by this.
-  // In the strong mode a clock at its floor does not sit: a lost board is
-  // lost by the board, not by a flag the other board might still beat.
-  if (!modes.background_search && team_sit_floor_reached()) return best;
+  // A sit that is on already is neither told again nor changed by this. In
+  // the strong mode a clock at its floor does not sit: a lost board is lost
+  // by the board, not by a flag the other board might still beat.
   auto sit = [&](const char* tell) {
-    if (modes.sit_mode != SIT_NONE) return;
+    if (modes.sit_mode != SIT_NONE || (!modes.background_search && team_sit_floor_reached())) return;
     modes.sit_mode = SIT_OWN;
     if (sitting_again) return;
     if (!tell)
