@@ -48,6 +48,8 @@ const StrongParam PARAMS[] = {
 #undef TEAM_PARAM
 constexpr int PARAM_COUNT = sizeof PARAMS / sizeof PARAMS[0];
 
+constexpr int64_t RACE_CLOCK_LIFE = 3000;  // centiseconds
+
 // Mated within three plies: the engine sits (as the move's search decides).
 constexpr int32_t DEAD_BELOW = INF - 4;
 
@@ -145,6 +147,9 @@ void letters(char* text, uint32_t kinds) {
 // requests this engine understands to a partner that does, in words to a
 // person, and not at all to a program that knows neither.
 void tell_pieces(uint32_t needed, uint32_t dangerous) {
+  const uint32_t gone = team.told_dangerous & ~dangerous & ~team.seen_dangerous;
+  team.seen_dangerous = dangerous;
+  dangerous |= team.told_dangerous & ~gone;
   if (needed == team.told_needed && dangerous == team.told_dangerous) return;
   if (team.engine_partner && !team.quarlo_partner) return;
   const bool dropped = (team.told_needed & ~needed) || (team.told_dangerous & ~dangerous);
@@ -202,7 +207,9 @@ void look_for_pieces() {
   tell_pieces(needed, dangerous);
 }
 
-bool differs(int32_t now, int32_t told) { return told < 0 || std::abs(now - told) >= std::max(100, now / 10); }
+// A clock is told again when it moved by a fortieth, and by half a second
+// at least.
+bool differs(int32_t now, int32_t told) { return told < 0 || std::abs(now - told) >= std::max(50, now / 40); }
 
 }  // namespace
 
@@ -231,7 +238,7 @@ void team_greet() {
 bool team_clock_allows_sit(const char* text) {
   if (!strong_mode || !settings.engine_clock_known) return true;
   int32_t race = named_clock(text);
-  if (race < 0 && team_play_on() && team.partner_opponent_clock_known) race = team.partner_opponent_clock;
+  if (race < 0) race = team_race_clock() - 1;
   if (race < 0) return true;
   const int32_t margin = team_play_on() ? TP.sit_margin : 200;
   return settings.engine_clock > race + margin;
@@ -257,6 +264,7 @@ bool team_ptell(const char* text) {
     } else {
       team.partner_opponent_clock = c;
       team.partner_opponent_clock_known = 1;
+      team.partner_opponent_clock_at = wall_now();
     }
     return true;
   }
@@ -364,8 +372,15 @@ bool team_sit_floor_reached() {
   return team_play_on() && settings.engine_clock_known && own_clock_now() <= TP.sit_floor;
 }
 
+// The partner tells his opponent's clock after his own move, when it starts
+// to run; it runs until that opponent moves and stands while the partner
+// thinks: half the time since is a fair guess of what it lost. A clock told
+// long ago says nothing any more.
 int32_t team_race_clock() {
-  return team_play_on() && team.partner_opponent_clock_known ? std::max(team.partner_opponent_clock, 1) : 0;
+  if (!team_play_on() || !team.partner_opponent_clock_known) return 0;
+  const int64_t since = centis_since(team.partner_opponent_clock_at);
+  if (since > RACE_CLOCK_LIFE) return 0;
+  return static_cast<int32_t>(std::max<int64_t>(team.partner_opponent_clock - since / 2, 1));
 }
 
 }  // namespace quarlo

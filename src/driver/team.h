@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "eval/strong_eval.h"
+#include "platform/clock.h"
 
 namespace quarlo {
 
@@ -22,12 +23,16 @@ struct TeamState {
   int32_t partner_clock_known = 0;
   int32_t partner_opponent_clock = 0;
   int32_t partner_opponent_clock_known = 0;
+  WallTime partner_opponent_clock_at{};  // when it was told
   int32_t partner_wants_fast = 0;  // "fast" until "slow" or "x"
   // What was last told, so that only changes are told.
   int32_t told_clock = -1;
   int32_t told_opponent_clock = -1;
   uint32_t told_needed = 0;    // kinds (bit per kind, pawn first) that mate or save this board
   uint32_t told_dangerous = 0; // kinds that would let the opponent mate
+  // A kind found dangerous once is told at once, but no longer so only when
+  // a second look agrees: the partner's values do not flicker.
+  uint32_t seen_dangerous = 0;
   int32_t tells_this_game = 0;
 };
 
