@@ -33,6 +33,8 @@ struct TeamParams {
   int32_t sit_margin = 200;    // more than the clock it races, to sit
   int32_t probe_depth = 4;     // of the searches that find the pieces that matter; 0 none
   int32_t probe_clock = 1500;  // below this clock no pieces are looked for
+  int32_t piece_signs = 2;     // "+n" (good) or "++n" (very good) for the kinds told
+  int32_t danger_kinds = 5;    // told only when at most this many kinds would mate it
 };
 const TeamParams DEFAULT_PARAMS;
 TeamParams TP;
@@ -44,6 +46,8 @@ const StrongParam PARAMS[] = {
     TEAM_PARAM(sit_margin, "team_sit_margin", 0, 6000),
     TEAM_PARAM(probe_depth, "team_probe_depth", 0, 6),
     TEAM_PARAM(probe_clock, "team_probe_clock", 0, 1000000),
+    TEAM_PARAM(piece_signs, "team_piece_signs", 1, 2),
+    TEAM_PARAM(danger_kinds, "team_danger_kinds", 0, 5),
 };
 #undef TEAM_PARAM
 constexpr int PARAM_COUNT = sizeof PARAMS / sizeof PARAMS[0];
@@ -147,6 +151,8 @@ void letters(char* text, uint32_t kinds) {
 // requests this engine understands to a partner that does, in words to a
 // person, and not at all to a program that knows neither.
 void tell_pieces(uint32_t needed, uint32_t dangerous) {
+  // Too many kinds that mate it say no more than "give nothing".
+  if (__builtin_popcount(dangerous) > TP.danger_kinds) dangerous = 0;
   const uint32_t gone = team.told_dangerous & ~dangerous & ~team.seen_dangerous;
   team.seen_dangerous = dangerous;
   dangerous |= team.told_dangerous & ~gone;
@@ -158,11 +164,11 @@ void tell_pieces(uint32_t needed, uint32_t dangerous) {
     if (dropped) tell("x");
     if (needed && (dropped || needed != team.told_needed)) {
       letters(text, needed);
-      tell("++%s", text);
+      tell("%s%s", TP.piece_signs == 1 ? "+" : "++", text);
     }
     if (dangerous && (dropped || dangerous != team.told_dangerous)) {
       letters(text, dangerous);
-      tell("--%s", text);
+      tell("%s%s", TP.piece_signs == 1 ? "-" : "--", text);
     }
   } else {
     if (needed && needed != team.told_needed) {
@@ -231,8 +237,10 @@ void team_new_game() {
 
 void team_forget_partner() { team = TeamState{}; }
 
+// The handshake names the short words' dialect first: Fairy-Stockfish tells
+// its clocks, and reads ours, to a partner that speaks its protocol.
 void team_greet() {
-  if (team_play_on()) tell("partner Quarlo is an engine. Ask it 'help' for supported commands.");
+  if (team_play_on()) tell("partner Fairy-Stockfish protocol: Quarlo is an engine that speaks it. Ask it 'help' for supported commands.");
 }
 
 bool team_clock_allows_sit(const char* text) {

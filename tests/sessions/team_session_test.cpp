@@ -130,7 +130,7 @@ TEST(TeamPlay, SpeaksTheShortWordsOfOtherEngines) {
                  "ptell sit", "ptell go", "ptell otim 4000", "ptell who are you?", "time 6000", "otim 5000", "e2e4"});
     EXPECT_FALSE(next_move_line(s).empty()) << s.output();
     const std::string out = settle(s);
-    EXPECT_TRUE(has(out, "tellics ptell partner Quarlo is an engine. Ask it 'help' for supported commands.\n"));
+    EXPECT_TRUE(has(out, "tellics ptell partner Fairy-Stockfish protocol: Quarlo is an engine that speaks it. Ask it 'help' for supported commands.\n"));
     EXPECT_TRUE(has(out, "tellics ptell otim 5000\n")) << out;
     EXPECT_TRUE(has(out, "tellics ptell time ")) << out;
     EXPECT_FALSE(has(out, "tellics ptell Ok")) << out;
