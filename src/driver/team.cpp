@@ -35,6 +35,10 @@ struct TeamParams {
   int32_t probe_clock = 1500;  // below this clock no pieces are looked for
   int32_t piece_signs = 2;     // "+n" (good) or "++n" (very good) for the kinds told
   int32_t danger_kinds = 5;    // told only when at most this many kinds would mate it
+  // To whom the pieces are told: 1 a person, 2 a Quarlo too, whose search
+  // then weighs them as piece values (measured no gain between two strong
+  // engines: off by default for them).
+  int32_t piece_tells = 1;
 };
 const TeamParams DEFAULT_PARAMS;
 TeamParams TP;
@@ -48,6 +52,7 @@ const StrongParam PARAMS[] = {
     TEAM_PARAM(probe_clock, "team_probe_clock", 0, 1000000),
     TEAM_PARAM(piece_signs, "team_piece_signs", 1, 2),
     TEAM_PARAM(danger_kinds, "team_danger_kinds", 0, 5),
+    TEAM_PARAM(piece_tells, "team_piece_tells", 0, 2),
 };
 #undef TEAM_PARAM
 constexpr int PARAM_COUNT = sizeof PARAMS / sizeof PARAMS[0];
@@ -366,6 +371,10 @@ void team_after_move(int32_t turn_centis) {
 
 void team_pieces() {
   if (!team_play_on() || !partner.partner_known || game_state != game_on || TP.probe_depth <= 0) return;
+  // Nobody to tell: a program that knows no piece requests, or one that is
+  // not to be told them.
+  if (team.engine_partner && !team.quarlo_partner) return;
+  if (TP.piece_tells < (team.quarlo_partner ? 2 : 1)) return;
   if (!settings.engine_clock_known || settings.engine_clock > TP.probe_clock) look_for_pieces();
 }
 

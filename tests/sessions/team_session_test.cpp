@@ -92,8 +92,8 @@ TEST(TeamPlay, TellsThePiecesThatMatterInThePartnersLanguage) {
   };
   for (const Case& c : cases) {
     Session s(STRONG);
-    send_all(s, {"xboard", "protover 2", "new", "partner Pal", c.hello, "force", c.position, c.hands, "time 6000",
-                 "otim 6000", "go"});
+    send_all(s, {"xboard", "protover 2", "new", "partner Pal", c.hello, "option team_piece_tells=2", "force",
+                 c.position, c.hands, "time 6000", "otim 6000", "go"});
     s.drain(300);
     const std::string out = settle(s);
     if (c.told) {
