@@ -1,6 +1,5 @@
 #include "referee/slot.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -41,35 +40,11 @@ int64_t cpu_us() {
 }  // namespace
 
 void Referee::poll_engines(int64_t wait_ms) {
-  pollfd fds[2 * SEATS + 1];
-  int owner[2 * SEATS];
-  int n = 0;
-  for (int seat = 0; seat < SEATS; ++seat) {
-    Engine& e = eng(seat);
-    if (!e.running) continue;
-    if (e.child.from_child >= 0 && !e.closed) {
-      fds[n] = {e.child.from_child, POLLIN, 0};
-      owner[n++] = seat;
-    }
-    if (e.wants_write() && e.child.to_child >= 0) {
-      fds[n] = {e.child.to_child, POLLOUT, 0};
-      owner[n++] = seat;
-    }
-  }
-  const int watched = n;
-  if (slot_.hangup_fd >= 0 && slot_.stop_flag) fds[n++] = {slot_.hangup_fd, 0, 0};  // POLLERR and POLLHUP come unasked
-  if (wait_ms < 0) wait_ms = 0;
-  int r = poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<int64_t>(wait_ms, 1000)));
-  if (r <= 0) return;
-  if (n > watched && fds[watched].revents) *slot_.stop_flag = 1;
-  for (int i = 0; i < watched; ++i) {
-    if (!fds[i].revents) continue;
-    Engine& e = eng(owner[i]);
-    if (fds[i].events == POLLOUT)
-      e.flush();
-    else
-      e.read_lines(lines_[owner[i]]);
-  }
+  Engine* engines[SEATS];
+  for (int seat = 0; seat < SEATS; ++seat) engines[seat] = &eng(seat);
+  const int hangup = slot_.stop_flag ? slot_.hangup_fd : -1;
+  if (watch_.wait(engines, SEATS, hangup, static_cast<int>(std::clamp<int64_t>(wait_ms, 0, 1000))))
+    *slot_.stop_flag = 1;
 }
 
 void Referee::setup_commands(int seat) {
@@ -141,12 +116,9 @@ void Referee::sync_with_pings() {
 // Handles the lines a seat's engine has sent since the last time, in order,
 // until one of them ends the game.
 void Referee::drain_lines(int seat) {
-  std::vector<std::string> lines;
-  lines.swap(lines_[seat]);
-  for (const std::string& line : lines) {
-    if (ended_) return;
-    handle_line(seat, line);
-  }
+  Engine& e = eng(seat);
+  std::string_view line;
+  while (!ended_ && e.next_line(line)) handle_line(seat, line);
 }
 
 void Referee::play_forced(int b, const Move& m, const std::string& san) {
@@ -233,6 +205,8 @@ void Referee::show_live(int b, const Move* m) {
 }
 
 void Referee::wrap_up() {
+  // What was read after the end is not this game's.
+  for (int seat = 0; seat < SEATS; ++seat) eng(seat).drop_lines();
   for (int seat = 0; seat < SEATS; ++seat) {
     Engine& e = eng(seat);
     if (!e.running) continue;
@@ -251,7 +225,7 @@ void Referee::wrap_up() {
     const int64_t until = now_ms() + DRAIN_MS;
     while (now_ms() < until) {
       poll_engines(until - now_ms());
-      for (auto& l : lines_) l.clear();
+      for (int seat = 0; seat < SEATS; ++seat) eng(seat).drop_lines();
     }
   }
   for (int seat = 0; seat < SEATS; ++seat) {
