@@ -2,16 +2,17 @@
 
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
+#include <ctime>
 
 namespace quarlo::match {
 
 namespace {
 
 constexpr uint32_t HANGUP = UINT32_MAX;
+constexpr uint32_t TIMER = UINT32_MAX - 1;
 
 // An event's tag: the engine's index, and whether it is its input.
 uint32_t tag(int k, bool input) { return static_cast<uint32_t>(k) << 1 | (input ? 1u : 0u); }
@@ -27,6 +28,24 @@ bool add(int set, int fd, uint32_t events, uint32_t data) {
 
 EngineWatch::~EngineWatch() {
   if (fd_ >= 0) close(fd_);
+  if (timer_ >= 0) close(timer_);
+}
+
+int EngineWatch::arm(int ms) {
+  if (timer_ < 0 || ms <= 0) return ms;
+  const int64_t now = now_ms();
+  const int64_t due = now + ms;
+  if (armed_ && armed_ms_ <= due && armed_ms_ > now) return -1;
+  itimerspec at{};
+  at.it_value.tv_sec = static_cast<time_t>(due / 1000);
+  at.it_value.tv_nsec = static_cast<long>(due % 1000) * 1000000L;
+  if (timerfd_settime(timer_, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
+    armed_ = false;
+    return ms;
+  }
+  armed_ = true;
+  armed_ms_ = due;
+  return -1;
 }
 
 bool EngineWatch::rebuild(const Wanted& w) {
@@ -34,6 +53,13 @@ bool EngineWatch::rebuild(const Wanted& w) {
   fd_ = epoll_create1(EPOLL_CLOEXEC);
   stale_ = true;
   if (fd_ < 0) return false;
+  // Without a timer the wait's own time-out does.
+  if (timer_ < 0) timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (timer_ >= 0 && !add(fd_, timer_, EPOLLIN, TIMER)) {
+    close(timer_);
+    timer_ = -1;
+  }
+  armed_ = false;
   bool ok = w.hangup < 0 || add(fd_, w.hangup, 0, HANGUP);  // a hang-up is reported unasked
   for (int k = 0; k < MAX_ENGINES && ok; ++k) {
     if (w.reading[k] >= 0) ok = add(fd_, w.reading[k], EPOLLIN, tag(k, false));
@@ -91,13 +117,18 @@ bool EngineWatch::wait(Engine* const* engines, int count, int hangup_fd, int ms)
   }
   if (ms < 0) ms = 0;
   if (!sync(w)) return poll_once(w, engines, count, ms);
-  epoll_event events[2 * MAX_ENGINES + 1];
-  const int n = epoll_wait(fd_, events, 2 * MAX_ENGINES + 1, ms);
+  epoll_event events[2 * MAX_ENGINES + 2];
+  const int n = epoll_wait(fd_, events, 2 * MAX_ENGINES + 2, arm(ms));
   bool hung_up = false;
   for (int i = 0; i < n; ++i) {
     const uint32_t data = events[i].data.u32;
     if (data == HANGUP) {
       hung_up = true;
+      continue;
+    }
+    if (data == TIMER) {
+      uint64_t expired;
+      if (read(timer_, &expired, sizeof expired) > 0) armed_ = false;
       continue;
     }
     const int k = static_cast<int>(data >> 1);

@@ -1,8 +1,12 @@
 // Waiting for several engines at once: one epoll set kept from one wait to
 // the next, so that a wait is one system call however many pipes it
-// watches, and the set changes only when an engine's pipes do.
+// watches, and the set changes only when an engine's pipes do. The time
+// limit is a timer in the set, set again only when the limit comes sooner
+// than the one it holds (a limit that moves later, as most do, costs a
+// wake-up at the old one at worst).
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "engines/engine.h"
@@ -35,11 +39,17 @@ class EngineWatch {
     bool operator==(const Wanted&) const = default;
   };
   int fd_ = -1;
+  int timer_ = -1;
+  bool armed_ = false;
+  int64_t armed_ms_ = 0;  // when the timer goes off
   Wanted held_{};      // what the set holds
   bool stale_ = true;  // it may hold something else: made anew
   bool sync(const Wanted& w);
   bool rebuild(const Wanted& w);
   bool poll_once(const Wanted& w, Engine* const* engines, int count, int ms);
+  // The time-out for epoll_wait that ends the wait ms from now: -1 when
+  // the timer does it.
+  int arm(int ms);
 };
 
 }  // namespace quarlo::match
