@@ -27,7 +27,9 @@ class EngineWatch {
   // reads each one that has output (read_input) and writes to each one
   // that has room. hangup_fd (-1 for none) is watched for its closing only;
   // true when it closed. Should the set fail (no descriptor left), the
-  // wait is a plain poll.
+  // wait is a plain poll. An engine's descriptors may close between waits,
+  // but not be replaced by others of the same numbers: a watch serves one
+  // game, whose engines keep their pipes.
   bool wait(Engine* const* engines, int count, int hangup_fd, int ms);
 
  private:

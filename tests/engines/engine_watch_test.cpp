@@ -1,9 +1,11 @@
 // Waiting for several engines on one set: lines come from the engine that
 // printed them, a time limit holds even when an earlier wait asked for a
 // longer one, an ended output stops waking the wait, input the pipe could
-// not take goes out as it makes room, and a closed hang-up pipe is told.
+// not take goes out as it makes room, a closed hang-up pipe is told, and
+// without a descriptor for the set the wait still works.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -121,6 +123,29 @@ TEST(EngineWatch, QueuedInputGoesOutAsThePipeTakesIt) {
   }
   EXPECT_EQ(got, 300000u);
   EXPECT_FALSE(s.engines[2].wants_write());
+}
+
+TEST(EngineWatch, WithoutADescriptorForTheSetItPolls) {
+  Seats s;
+  s.print(0, "move e2e4\n");
+  // No descriptor left: neither the set nor its timer can be made.
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = dup(0);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  {
+    EngineWatch watch;
+    watch.wait(s.list, 4, -1, 5000);
+    const int64_t start = now_ms();
+    watch.wait(s.list, 4, -1, 60);
+    EXPECT_GE(now_ms() - start, 55);
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(s.lines(0), (std::vector<std::string>{"move e2e4"}));
 }
 
 }  // namespace
