@@ -51,29 +51,29 @@ void Referee::setup_commands(int seat) {
   Engine& e = eng(seat);
   const Engine& partner = eng(partner_of(seat));
   const Engine& opponent = eng(opponent_of(seat));
-  e.send("new");
-  e.send("variant bughouse");
+  e.queue("new");
+  e.queue("variant bughouse");
   if (ctl_[seat].st_ms)
-    e.send("st " + std::to_string(ctl_[seat].st_ms / 1000));
+    e.queue("st " + std::to_string(ctl_[seat].st_ms / 1000));
   else
-    e.send(level_command(ctl_[seat].base_ms, ctl_[seat].inc_ms));
-  if (e.spec.depth) e.send("sd " + std::to_string(*e.spec.depth));
-  if (e.spec.nps) e.send("nps " + std::to_string(*e.spec.nps));
-  e.send(s_.ponder ? "hard" : "easy");
-  e.send("post");  // its thinking goes into the record
-  if (e.features.ics) e.send("ics -");
-  if (e.features.name) e.send("name " + opponent.handle);
-  e.send("partner " + partner.handle);
+    e.queue(level_command(ctl_[seat].base_ms, ctl_[seat].inc_ms));
+  if (e.spec.depth) e.queue("sd " + std::to_string(*e.spec.depth));
+  if (e.spec.nps) e.queue("nps " + std::to_string(*e.spec.nps));
+  e.queue(s_.ponder ? "hard" : "easy");
+  e.queue("post");  // its thinking goes into the record
+  if (e.features.ics) e.queue("ics -");
+  if (e.features.name) e.queue("name " + opponent.handle);
+  e.queue("partner " + partner.handle);
   if (job_.opening && job_.opening->setup) {
     // Positions are set up in force mode; "go" comes when it is on move.
-    e.send("force");
+    e.queue("force");
     forced_[seat] = true;
-    e.send("setboard " + job_.opening->fen[board_of_seat(seat)]);
-    e.send(bh_.holding_line(board_of_seat(seat)));
+    e.queue("setboard " + job_.opening->fen[board_of_seat(seat)]);
+    e.queue(bh_.holding_line(board_of_seat(seat)));
     return;
   }
   // A new game may leave a pawn in a hand; the real hands are empty.
-  e.send("holding [] []");
+  e.queue("holding [] []");
 }
 
 void Referee::sync_with_pings() {
@@ -214,8 +214,9 @@ void Referee::wrap_up() {
       e.kill_now();
       continue;
     }
-    e.send("force");
-    e.send("result " + board_result(rec_.outcome, board_of_seat(seat)) + " {" + rec_.reason + "}");
+    e.queue("force");
+    e.queue("result " + board_result(rec_.outcome, board_of_seat(seat)) + " {" + rec_.reason + "}");
+    e.flush();
   }
   // Engines without ping cannot be told apart from an old move at the start
   // of the next game: let what they still say arrive now.
@@ -282,6 +283,7 @@ void Referee::run() {
   for (int seat = 0; seat < SEATS && !ended_; ++seat) {
     clock_[seat] = ctl_[seat].st_ms ? ctl_[seat].st_ms : ctl_[seat].base_ms;
     setup_commands(seat);
+    eng(seat).flush();  // the set-up in one write
   }
   if (!ended_) sync_with_pings();
   if (!ended_) {
