@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace quarlo::match {
@@ -84,7 +86,7 @@ bool split_command(const std::string& text, std::vector<std::string>& words, std
 
 bool Engine::start(std::string& error) {
   features = Features{};
-  inbuf_.clear();
+  clear_input();
   outbuf_.clear();
   closed = false;
   for (const std::string& f : spec.files) {
@@ -166,20 +168,55 @@ bool Engine::flush() {
   return child.to_child >= 0;
 }
 
-void Engine::read_lines(std::vector<std::string>& lines) {
+void Engine::clear_input() {
+  cut_ = end_ = 0;
+  ready_.clear();
+  ready_next_ = 0;
+  skipping_ = false;
+}
+
+// Gives the next read READ_ROOM bytes at least: what is still needed (the
+// lines not taken, the line begun) moves to the front, and the buffer grows
+// only when that does not free enough.
+void Engine::make_room() {
+  if (ready_next_ == ready_.size()) {
+    ready_.clear();
+    ready_next_ = 0;
+  }
+  const size_t keep = ready_next_ < ready_.size() ? ready_[ready_next_].at : cut_;
+  if (keep == end_) {
+    cut_ = end_ = 0;  // the common case: everything read is taken
+    ready_.clear();
+    ready_next_ = 0;
+  }
+  if (in_.size() - end_ >= READ_ROOM) return;
+  if (keep > 0 && keep < end_) {
+    std::memmove(in_.data(), in_.data() + keep, end_ - keep);
+    for (size_t k = ready_next_; k < ready_.size(); ++k) ready_[k].at -= keep;
+    ready_.erase(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(ready_next_));
+    ready_next_ = 0;
+    cut_ -= keep;
+    end_ -= keep;
+  }
+  if (in_.size() - end_ < READ_ROOM) in_.resize(std::max(2 * in_.size(), end_ + 2 * READ_ROOM));
+}
+
+void Engine::read_input() {
   if (child.from_child < 0) {
     closed = true;
     return;
   }
-  char buf[8192];
   for (;;) {
-    ssize_t r = read(child.from_child, buf, sizeof buf);
+    make_room();
+    const size_t room = in_.size() - end_;
+    const ssize_t r = read(child.from_child, in_.data() + end_, room);
     if (r > 0) {
-      inbuf_.append(buf, static_cast<size_t>(r));
+      end_ += static_cast<size_t>(r);
       last_read_us = now_us();
       last_output_ms = last_read_us / 1000;
-      // A short read took all there was: the next poll says when more comes.
-      if (static_cast<size_t>(r) < sizeof buf) break;
+      cut_lines();
+      // A short read took all there was: the next wait says when more comes.
+      if (static_cast<size_t>(r) < room) break;
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
@@ -187,44 +224,62 @@ void Engine::read_lines(std::vector<std::string>& lines) {
     closed = true;  // end of output, or an error that ends it
     break;
   }
-  size_t start = 0;
-  for (;;) {
-    size_t nl = inbuf_.find('\n', start);
-    if (nl == std::string::npos) break;
-    if (skipping_) {
-      // The rest of a line that was cut: it ends here and is not a line.
-      skipping_ = false;
-      start = nl + 1;
-      continue;
-    }
-    std::string line = inbuf_.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > MAX_LINE) line = cut_line(line);
-    if (log) log(number, '<', line);
-    lines.push_back(std::move(line));
-    start = nl + 1;
-  }
-  inbuf_.erase(0, start);
+  const size_t rest = end_ - cut_;
   if (skipping_) {
-    inbuf_.clear();
-  } else if (inbuf_.size() > MAX_LINE) {
+    end_ = cut_;
+  } else if (rest > MAX_LINE) {
     // A line without end is cut rather than kept growing; what follows of it
     // up to its line end is dropped, never taken for a line of its own.
-    std::string line = cut_line(inbuf_);
-    inbuf_.clear();
+    take_line(cut_, cut_size());
+    end_ = cut_ = cut_ + rest;
     skipping_ = !closed;
-    if (log) log(number, '<', line);
-    lines.push_back(std::move(line));
-  } else if (closed && !inbuf_.empty()) {
-    if (log) log(number, '<', inbuf_);
-    lines.push_back(inbuf_);
-    inbuf_.clear();
+  } else if (closed && rest > 0) {
+    take_line(cut_, rest);
+    cut_ = end_;
   }
 }
 
-std::string Engine::cut_line(const std::string& text) {
+void Engine::cut_lines() {
+  for (;;) {
+    const char* from = in_.data() + cut_;
+    const void* nl = std::memchr(from, '\n', end_ - cut_);
+    if (!nl) return;
+    size_t size = static_cast<size_t>(static_cast<const char*>(nl) - from);
+    const size_t next = cut_ + size + 1;
+    if (skipping_) {
+      // The rest of a line that was cut: it ends here and is not a line.
+      skipping_ = false;
+      cut_ = next;
+      continue;
+    }
+    if (size > 0 && from[size - 1] == '\r') --size;
+    if (size > MAX_LINE) size = cut_size();
+    take_line(cut_, size);
+    cut_ = next;
+  }
+}
+
+void Engine::take_line(size_t at, size_t size) {
+  if (log) log(number, '<', std::string(in_.data() + at, size));
+  ready_.push_back({at, size});
+}
+
+size_t Engine::cut_size() {
   if (log) log(number, '!', "a line longer than " + std::to_string(MAX_LINE) + " bytes; cut there");
-  return text.substr(0, MAX_LINE);
+  return MAX_LINE;
+}
+
+bool Engine::next_line(std::string_view& line) {
+  if (ready_next_ >= ready_.size()) return false;
+  const Span& s = ready_[ready_next_++];
+  line = std::string_view(in_.data() + s.at, s.size);
+  return true;
+}
+
+void Engine::read_lines(std::vector<std::string>& lines) {
+  read_input();
+  std::string_view line;
+  while (next_line(line)) lines.emplace_back(line);
 }
 
 void Engine::take_features(const std::string& rest) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engines/engine_settings.h"
@@ -68,8 +69,16 @@ class Engine {
   // Writes queued bytes; false when the engine cannot take input any more.
   bool flush();
   bool wants_write() const { return !outbuf_.empty(); }
-  // Reads what is there; complete lines are appended to lines. Sets closed
-  // at the end of its output.
+  // Reads what its output holds into the engine's own buffer and cuts the
+  // complete lines there (each logged as it is cut). Sets closed at the end
+  // of its output.
+  void read_input();
+  // The oldest line read and not yet taken; false when there is none. The
+  // text lives in the buffer until the next read_input.
+  bool next_line(std::string_view& line);
+  // Forgets the lines read and not yet taken.
+  void drop_lines() { ready_next_ = ready_.size(); }
+  // read_input, then every line waiting appended to lines.
   void read_lines(std::vector<std::string>& lines);
   // Answers one "feature" line (accepted/rejected) and records it.
   void take_features(const std::string& rest);
@@ -86,11 +95,25 @@ class Engine {
  private:
   static constexpr size_t MAX_QUEUED = 1 << 20;
   static constexpr size_t MAX_LINE = 1 << 16;
-  std::string inbuf_;
+  static constexpr size_t READ_ROOM = 1 << 14;  // the least room a read is given
+  // What the engine printed, read in blocks: lines are cut in place, so
+  // that a line costs no allocation of its own. in_[cut_, end_) is the
+  // start of a line still to come.
+  std::vector<char> in_;
+  size_t cut_ = 0, end_ = 0;
+  struct Span {
+    size_t at, size;
+  };
+  std::vector<Span> ready_;  // lines cut and not yet taken, from ready_next_
+  size_t ready_next_ = 0;
   std::string outbuf_;
   bool skipping_ = false;  // dropping the rest of a line cut at MAX_LINE
-  // The line's first MAX_LINE bytes, with a note in the log.
-  std::string cut_line(const std::string& text);
+  void clear_input();
+  void make_room();
+  void cut_lines();
+  void take_line(size_t at, size_t size);
+  // Keeps the line's first MAX_LINE bytes, with a note in the log.
+  size_t cut_size();
 };
 
 // Words of a command line: blanks separate them, single or double quotes

@@ -1,7 +1,6 @@
 #include "game/thinking.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
 
 namespace quarlo::match {
 
@@ -14,24 +13,29 @@ constexpr int64_t QUARLO_MATE = 999500;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-// The next word of s from i as a whole number; false for anything else.
-bool number_at(const std::string& s, size_t& i, int64_t& v) {
+// The next word of s from i as a whole number (an optional sign and
+// digits); false for anything else.
+bool number_at(std::string_view s, size_t& i, int64_t& v) {
   while (i < s.size() && blank(s[i])) ++i;
   size_t end = i;
   while (end < s.size() && !blank(s[end])) ++end;
   if (end == i) return false;
-  const std::string word = s.substr(i, end - i);
-  char* stop = nullptr;
-  errno = 0;
-  v = std::strtoll(word.c_str(), &stop, 10);
-  if (errno || *stop || stop == word.c_str()) return false;
+  const char* p = s.data() + i;
+  const char* stop = s.data() + end;
+  while (p < stop && (*p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')) ++p;
+  if (p < stop && *p == '+') {
+    ++p;
+    if (p == stop || *p < '0' || *p > '9') return false;
+  }
+  const std::from_chars_result r = std::from_chars(p, stop, v);
+  if (r.ec != std::errc() || r.ptr != stop) return false;
   i = end;
   return true;
 }
 
 }  // namespace
 
-bool parse_thinking_line(const std::string& line, ThinkingLine& out) {
+bool parse_thinking_line(std::string_view line, ThinkingLine& out) {
   size_t i = 0;
   int64_t f[4];
   for (int64_t& v : f)
@@ -51,7 +55,7 @@ bool parse_thinking_line(const std::string& line, ThinkingLine& out) {
   if (first == last) return false;  // no pv
   size_t word = last;
   while (word > first && !blank(line[word - 1])) --word;
-  const std::string tail = line.substr(word, last - word);
+  const std::string_view tail = line.substr(word, last - word);
   if (tail == "!" || tail == "!!") return false;
   out.depth = static_cast<int>(f[0]);
   out.score = f[1];

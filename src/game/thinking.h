@@ -3,7 +3,7 @@
 // the pv) read into an evaluation from White's point of view on that board.
 #pragma once
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace quarlo::match {
 
@@ -27,7 +27,7 @@ struct ThinkingLine {
 // nodes), perhaps more numbers, then a principal variation. Quarlo's marks
 // of a new best or fail-high root move (ending in "!" or "!!") carry one
 // move and perhaps only a bound: they are no complete line.
-bool parse_thinking_line(const std::string& line, ThinkingLine& out);
+bool parse_thinking_line(std::string_view line, ThinkingLine& out);
 
 // Mate scores come in two conventions, told apart by their size:
 // - the protocol's, 100000 + N for "mate in N moves" and -100000 - N for

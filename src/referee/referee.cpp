@@ -1,6 +1,5 @@
 #include "referee/slot.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -41,64 +40,40 @@ int64_t cpu_us() {
 }  // namespace
 
 void Referee::poll_engines(int64_t wait_ms) {
-  pollfd fds[2 * SEATS + 1];
-  int owner[2 * SEATS];
-  int n = 0;
-  for (int seat = 0; seat < SEATS; ++seat) {
-    Engine& e = eng(seat);
-    if (!e.running) continue;
-    if (e.child.from_child >= 0 && !e.closed) {
-      fds[n] = {e.child.from_child, POLLIN, 0};
-      owner[n++] = seat;
-    }
-    if (e.wants_write() && e.child.to_child >= 0) {
-      fds[n] = {e.child.to_child, POLLOUT, 0};
-      owner[n++] = seat;
-    }
-  }
-  const int watched = n;
-  if (slot_.hangup_fd >= 0 && slot_.stop_flag) fds[n++] = {slot_.hangup_fd, 0, 0};  // POLLERR and POLLHUP come unasked
-  if (wait_ms < 0) wait_ms = 0;
-  int r = poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<int64_t>(wait_ms, 1000)));
-  if (r <= 0) return;
-  if (n > watched && fds[watched].revents) *slot_.stop_flag = 1;
-  for (int i = 0; i < watched; ++i) {
-    if (!fds[i].revents) continue;
-    Engine& e = eng(owner[i]);
-    if (fds[i].events == POLLOUT)
-      e.flush();
-    else
-      e.read_lines(lines_[owner[i]]);
-  }
+  Engine* engines[SEATS];
+  for (int seat = 0; seat < SEATS; ++seat) engines[seat] = &eng(seat);
+  const int hangup = slot_.stop_flag ? slot_.hangup_fd : -1;
+  if (watch_.wait(engines, SEATS, hangup, static_cast<int>(std::clamp<int64_t>(wait_ms, 0, 1000))))
+    *slot_.stop_flag = 1;
 }
 
 void Referee::setup_commands(int seat) {
   Engine& e = eng(seat);
   const Engine& partner = eng(partner_of(seat));
   const Engine& opponent = eng(opponent_of(seat));
-  e.send("new");
-  e.send("variant bughouse");
+  e.queue("new");
+  e.queue("variant bughouse");
   if (ctl_[seat].st_ms)
-    e.send("st " + std::to_string(ctl_[seat].st_ms / 1000));
+    e.queue("st " + std::to_string(ctl_[seat].st_ms / 1000));
   else
-    e.send(level_command(ctl_[seat].base_ms, ctl_[seat].inc_ms));
-  if (e.spec.depth) e.send("sd " + std::to_string(*e.spec.depth));
-  if (e.spec.nps) e.send("nps " + std::to_string(*e.spec.nps));
-  e.send(s_.ponder ? "hard" : "easy");
-  e.send("post");  // its thinking goes into the record
-  if (e.features.ics) e.send("ics -");
-  if (e.features.name) e.send("name " + opponent.handle);
-  e.send("partner " + partner.handle);
+    e.queue(level_command(ctl_[seat].base_ms, ctl_[seat].inc_ms));
+  if (e.spec.depth) e.queue("sd " + std::to_string(*e.spec.depth));
+  if (e.spec.nps) e.queue("nps " + std::to_string(*e.spec.nps));
+  e.queue(s_.ponder ? "hard" : "easy");
+  e.queue("post");  // its thinking goes into the record
+  if (e.features.ics) e.queue("ics -");
+  if (e.features.name) e.queue("name " + opponent.handle);
+  e.queue("partner " + partner.handle);
   if (job_.opening && job_.opening->setup) {
     // Positions are set up in force mode; "go" comes when it is on move.
-    e.send("force");
+    e.queue("force");
     forced_[seat] = true;
-    e.send("setboard " + job_.opening->fen[board_of_seat(seat)]);
-    e.send(bh_.holding_line(board_of_seat(seat)));
+    e.queue("setboard " + job_.opening->fen[board_of_seat(seat)]);
+    e.queue(bh_.holding_line(board_of_seat(seat)));
     return;
   }
   // A new game may leave a pawn in a hand; the real hands are empty.
-  e.send("holding [] []");
+  e.queue("holding [] []");
 }
 
 void Referee::sync_with_pings() {
@@ -141,12 +116,9 @@ void Referee::sync_with_pings() {
 // Handles the lines a seat's engine has sent since the last time, in order,
 // until one of them ends the game.
 void Referee::drain_lines(int seat) {
-  std::vector<std::string> lines;
-  lines.swap(lines_[seat]);
-  for (const std::string& line : lines) {
-    if (ended_) return;
-    handle_line(seat, line);
-  }
+  Engine& e = eng(seat);
+  std::string_view line;
+  while (!ended_ && e.next_line(line)) handle_line(seat, line);
 }
 
 void Referee::play_forced(int b, const Move& m, const std::string& san) {
@@ -233,6 +205,8 @@ void Referee::show_live(int b, const Move* m) {
 }
 
 void Referee::wrap_up() {
+  // What was read after the end is not this game's.
+  for (int seat = 0; seat < SEATS; ++seat) eng(seat).drop_lines();
   for (int seat = 0; seat < SEATS; ++seat) {
     Engine& e = eng(seat);
     if (!e.running) continue;
@@ -240,8 +214,9 @@ void Referee::wrap_up() {
       e.kill_now();
       continue;
     }
-    e.send("force");
-    e.send("result " + board_result(rec_.outcome, board_of_seat(seat)) + " {" + rec_.reason + "}");
+    e.queue("force");
+    e.queue("result " + board_result(rec_.outcome, board_of_seat(seat)) + " {" + rec_.reason + "}");
+    e.flush();
   }
   // Engines without ping cannot be told apart from an old move at the start
   // of the next game: let what they still say arrive now.
@@ -251,7 +226,7 @@ void Referee::wrap_up() {
     const int64_t until = now_ms() + DRAIN_MS;
     while (now_ms() < until) {
       poll_engines(until - now_ms());
-      for (auto& l : lines_) l.clear();
+      for (int seat = 0; seat < SEATS; ++seat) eng(seat).drop_lines();
     }
   }
   for (int seat = 0; seat < SEATS; ++seat) {
@@ -308,6 +283,7 @@ void Referee::run() {
   for (int seat = 0; seat < SEATS && !ended_; ++seat) {
     clock_[seat] = ctl_[seat].st_ms ? ctl_[seat].st_ms : ctl_[seat].base_ms;
     setup_commands(seat);
+    eng(seat).flush();  // the set-up in one write
   }
   if (!ended_) sync_with_pings();
   if (!ended_) {

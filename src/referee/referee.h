@@ -5,8 +5,10 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engines/engine_watch.h"
 #include "referee/slot.h"
 
 namespace quarlo::match {
@@ -16,13 +18,13 @@ constexpr int64_t EXIT_WAIT_MS = 1000;
 constexpr int64_t PROGRESS_MS = 1000;
 constexpr int64_t QUIT_GRACE_MS = 2000;
 
-inline bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+inline bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-inline std::string first_word(const std::string& s) {
+inline std::string first_word(std::string_view s) {
   size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
+  if (b == std::string_view::npos) return "";
   size_t e = s.find_first_of(" \t", b);
-  return s.substr(b, e == std::string::npos ? std::string::npos : e - b);
+  return std::string(s.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b));
 }
 
 // One game on the four engines of a slot.
@@ -54,7 +56,7 @@ class Referee {
   int64_t clock_now(int seat) const;
   void start_clocks();
   void drain_lines(int seat);
-  void handle_line(int seat, const std::string& line);
+  void handle_line(int seat, std::string_view line);
   void handle_move(int seat, const std::string& text);
   void deliver(int seat, const std::vector<std::string>& lines, bool may_think);
   std::string move_for(int seat, const Move& m, const std::string& san) const;
@@ -98,12 +100,12 @@ class Referee {
   std::array<bool, SEATS> dead_{};         // crashed or dropped: no more commands
   std::array<std::string, SEATS> last_sent_;  // the last move given to each engine
   std::array<bool, SEATS> sitting_{};         // it said it sits, and has not moved since
-  std::array<std::vector<std::string>, SEATS> lines_;
   std::array<Eval, SEATS> thought_{};  // the last complete thinking line of the seat on move
   // --resign: the moves in a row each seat scored itself lost (at -score or
   // below) or won (at +score or above).
   std::array<int, SEATS> lost_moves_{}, won_moves_{};
   void adjudicate_resign(int seat, const Eval& eval);
+  EngineWatch watch_;
   bool started_ = false;  // clocks running
   bool ended_ = false;
   int64_t start_ms_ = 0;

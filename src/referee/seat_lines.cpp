@@ -29,14 +29,14 @@ void Referee::deliver(int seat, const std::vector<std::string>& lines, bool may_
 // A move given to both engines of a board in force mode before the clocks
 // start, with the hands it changes.
 
-void Referee::handle_line(int seat, const std::string& line) {
+void Referee::handle_line(int seat, std::string_view line) {
   Engine& e = eng(seat);
   if (starts_with(line, "move ")) {
     if (started_ && !ended_) handle_move(seat, first_word(line.substr(5)));
     return;  // before the game: a move left over from the last one
   }
   if (starts_with(line, "feature ")) {
-    e.take_features(line.substr(8));
+    e.take_features(std::string(line.substr(8)));
     return;
   }
   if (starts_with(line, "pong ")) {
@@ -44,7 +44,7 @@ void Referee::handle_line(int seat, const std::string& line) {
     return;
   }
   if (starts_with(line, "tellics ptell ")) {
-    const std::string text = line.substr(14);
+    const std::string text(line.substr(14));
     if (starts_with(text, "I'll have to sit...") || starts_with(text, "Ok, I sit next move."))
       sitting_[seat] = true;
     else if (starts_with(text, "Ok, I'm moving."))
@@ -74,7 +74,8 @@ void Referee::handle_line(int seat, const std::string& line) {
       return t;
     };
     if (!last_sent_[seat].empty() && (named.empty() || bare(named) == bare(last_sent_[seat])))
-      lose(seat, Ending::rejected_move, std::string(SEAT_NAME[seat]) + " rejected a legal move (" + line + ")");
+      lose(seat, Ending::rejected_move,
+           std::string(SEAT_NAME[seat]) + " rejected a legal move (" + std::string(line) + ")");
     return;
   }
   if (line == "resign" || starts_with(line, "tellics resign")) {

@@ -1,5 +1,6 @@
 // How the runner cuts what an engine prints into lines: a line over the
-// limit stays one line, whatever the pieces its bytes arrive in.
+// limit stays one line, whatever the pieces its bytes arrive in; lines a
+// game leaves are dropped without losing the line begun.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -66,6 +67,21 @@ TEST(EngineLines, LinesUpToTheLimitAreKeptWhole) {
   EXPECT_EQ(lines[0], at_limit);
   EXPECT_EQ(lines[1], "move e2e4");
   EXPECT_TRUE(p.notes.empty());
+}
+
+TEST(EngineLines, DroppedLinesAreGoneAndTheNextReadStartsClean) {
+  PipedEngine p;
+  const std::string first = "move e2e4\npong 3\nhalf";
+  ASSERT_EQ(write(p.writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  p.engine.read_input();
+  std::string_view line;
+  ASSERT_TRUE(p.engine.next_line(line));
+  EXPECT_EQ(line, "move e2e4");
+  // What the game no longer wants; the line begun is kept.
+  p.engine.drop_lines();
+  EXPECT_FALSE(p.engine.next_line(line));
+  const auto lines = p.feed(" a line\npong 4\n", 100);
+  EXPECT_EQ(lines, (std::vector<std::string>{"half a line", "pong 4"}));
 }
 
 }  // namespace
