@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -167,8 +168,21 @@ int run_match(const Options& opt_in, GameWatcher* html) {
         std::to_string(match.schedule().halves().size()) + " half played" +
         (match.decision().empty() ? std::string() : ", the test had accepted " + match.decision()));
 
+  // The page is served from the first game on; the address is bound now,
+  // so that a port in use stops the match before it starts.
+  std::unique_ptr<Watch> watch;
+  if (opt.serve_port >= 0) {
+    watch = std::make_unique<Watch>(opt.event, workers);
+    if (!watch->listen(opt.serve_host, opt.serve_port, error)) {
+      std::fclose(pgn);
+      return fail("--serve: " + error);
+    }
+    match.set_watch(watch.get());
+    say("Watch the games at " + watch->address());
+  }
   const int64_t start = now_ms();
   int status = workers <= 1 ? run_in_process(opt, match, log) : run_workers(opt, match, workers, log);
+  if (watch) watch->stop();
   std::fclose(pgn);
   if (html && !html->finish(error)) {
     std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());
