@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <cerrno>
 
 #include "engines/process.h"
@@ -14,6 +16,10 @@ namespace quarlo::match {
 
 namespace asio = boost::asio;
 using util::json_string;
+
+namespace {
+constexpr int LINGER_MS = 300;
+}  // namespace
 
 void LiveFeed::operator()(const LiveGame& g) {
   const GameRecord& r = g.record;
@@ -93,10 +99,15 @@ void Watch::start() {
 
 void Watch::stop() {
   if (!thread_.joinable()) return;
-  asio::post(ioc_, [this] {
-    server_.stop();
-    work_.reset();
-    ioc_.stop();
+  // The last moments and results are on their way: they get a moment to
+  // reach the pages before the connections close.
+  asio::steady_timer linger(ioc_, std::chrono::milliseconds(LINGER_MS));
+  asio::post(ioc_, [this, &linger] {
+    linger.async_wait([this](const boost::system::error_code&) {
+      server_.stop();
+      work_.reset();
+      ioc_.stop();
+    });
   });
   thread_.join();
 }

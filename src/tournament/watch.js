@@ -50,10 +50,11 @@
     const h = el('h2');
     const label = el('a', { href: '#slot=' + k, class: 'game-title' }, '');
     const state = el('span', { class: 'game-status' }, '');
+    const teams = el('div', { class: 'teams' }, '');
     h.append(label, state);
-    box.appendChild(h);
+    box.append(h, teams);
     const boards = quarloBoards({ seat: -1, press: null, evals: true });
-    const v = { box: box, label: label, state: state, boards: boards, single: single };
+    const v = { box: box, label: label, state: state, teams: teams, boards: boards, single: single };
     if (!single) {
       box.appendChild(boards.box);
       return v;
@@ -99,11 +100,13 @@
     v.box.classList.toggle('empty', !g);
     if (!g) {
       v.label.textContent = 'No game yet';
-      v.state.textContent = '';
+      v.state.textContent = v.teams.textContent = '';
       return;
     }
-    v.label.textContent = 'Game ' + g.round + (g.attempt > 1 ? ' (again, ' + g.attempt + ')' : '') +
-      (g.pairing ? ', pairing ' + g.pairing : '') + ': ' + teamText(g, 1) + ' vs ' + teamText(g, 2);
+    v.label.textContent = 'Game ' + g.round + (g.attempt > 1 ? ' (played again, attempt ' + g.attempt + ')' : '') +
+      (g.pairing ? ', pairing ' + g.pairing : '');
+    v.teams.textContent = teamText(g, 1) + ' vs ' + teamText(g, 2);
+    v.teams.title = v.teams.textContent;
     v.state.textContent = statusText(g);
     v.box.setAttribute('data-plies', String(g.moves.length));
     v.box.setAttribute('data-ended', g.ended ? '1' : '0');
@@ -201,14 +204,13 @@
         layout();
         drawAll();
       } else if (msg.type === 'game') {
-        const fresh = take(msg.game, msg.now);
-        // A new game in a slot renames its tab.
-        if (fresh) layout();
-        if (fresh) drawAll();
-        else drawSlot(msg.game.slot);
-        let playing = 0;
-        for (let k = 1; k < slots.length; k++) if (slots[k] && slots[k].game && !slots[k].game.ended) playing++;
-        root.setAttribute('data-playing', String(playing));
+        // A new game in a slot, or its end, renames its tab.
+        if (take(msg.game, msg.now)) {
+          layout();
+          drawAll();
+        } else {
+          drawSlot(msg.game.slot);
+        }
       } else if (msg.type === 'summary') {
         match.event = msg.event;
         match.score = msg.score;
