@@ -195,7 +195,7 @@ std::string Table::state() const {
                   ",\"seat\":" + util::json_string(match::SEAT_NAME[snap_.seat >= 0 ? snap_.seat : seat_]) +
                   ",\"control\":" + util::json_string(control_text(base_ms_, inc_ms_)) +
                   ",\"pending\":" + (pending_ >= 0 ? "true" : "false") + "," +
-                  web::game_fields(snap_, match::now_ms(), false) + ",\"legal\":[";
+                  web::game_fields(snap_, snap_.record, match::now_ms(), false) + ",\"legal\":[";
   for (size_t k = 0; k < snap_.legal.size(); ++k) s += (k ? "," : "") + util::json_string(snap_.legal[k]);
   s += "]";
   s += std::string(",\"playing\":") + (running_ ? "true" : "false");

@@ -28,10 +28,10 @@ void LiveFeed::operator()(const LiveGame& g) {
     game_ = game;
     last_ = {};
   }
-  const web::Snapshot s = web::take_snapshot(g, 0, -1, last_);
+  const web::Snapshot s = web::take_snapshot(g, 0, -1, last_, false);
   sink_("{\"slot\":" + std::to_string(slot_ + 1) + ",\"round\":" + json_string(r.round_text()) +
         ",\"attempt\":" + std::to_string(r.attempt) + ",\"pairing\":" + json_string(r.pairing_label) +
-        ",\"at\":" + std::to_string(s.at_ms) + "," + web::game_fields(s, s.at_ms, true) + "}");
+        ",\"at\":" + std::to_string(s.at_ms) + "," + web::game_fields(s, r, s.at_ms, true) + "}");
 }
 
 void LivePipe::push(std::string line) {

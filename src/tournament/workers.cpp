@@ -125,6 +125,7 @@ int run_workers(const Options& opt, MatchRun& match, int workers, LogFile& log) 
     bool busy;
     int live;    // its moments (--serve), or -1
     std::string live_buf;
+    bool live_skip;  // the rest of an overlong line goes unread
   };
   Watch* const watch = match.watch();
   std::vector<Worker> ws;
@@ -176,7 +177,7 @@ int run_workers(const Options& opt, MatchRun& match, int workers, LogFile& log) 
     close(to[0]);
     close(from[1]);
     if (live[1] >= 0) close(live[1]);
-    ws.push_back({pid, to[1], from[0], "", false, live[0], ""});
+    ws.push_back({pid, to[1], from[0], "", false, live[0], "", false});
   }
   // Every worker is forked: the server's thread may start.
   if (watch) watch->start();
@@ -233,11 +234,15 @@ int run_workers(const Options& opt, MatchRun& match, int workers, LogFile& log) 
       w.live_buf.append(buf, static_cast<size_t>(n));
       size_t at = 0, nl;
       while ((nl = w.live_buf.find('\n', at)) != std::string::npos) {
-        watch->moment(static_cast<int>(idx[j]), w.live_buf.substr(at, nl - at));
+        if (!w.live_skip) watch->moment(static_cast<int>(idx[j]), w.live_buf.substr(at, nl - at));
+        w.live_skip = false;
         at = nl + 1;
       }
       w.live_buf.erase(0, at);
-      if (w.live_buf.size() > LIVE_LINE_LIMIT) w.live_buf.clear();
+      if (w.live_buf.size() > LIVE_LINE_LIMIT) {
+        w.live_buf.clear();
+        w.live_skip = true;
+      }
     }
     for (size_t j = 0; j < reports; ++j) {
       if (!fds[j].revents) continue;

@@ -45,7 +45,8 @@ std::string seconds(int64_t ms) { return std::to_string(ms < 0 ? 0 : ms); }
 
 }  // namespace
 
-Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<BoardView, 2>& last) {
+Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<BoardView, 2>& last,
+                       bool with_record) {
   Snapshot s;
   s.game = game;
   s.seat = seat;
@@ -53,7 +54,7 @@ Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<
   s.ended = g.ended;
   s.at_ms = match::now_ms();
   s.clocks = g.clocks;
-  s.record = g.record;
+  if (with_record) s.record = g.record;
   if (g.moved_board >= 0) {
     BoardView& v = last[static_cast<size_t>(g.moved_board)];
     v.last_from = g.move.from_square ? square_name(g.move.from_square) : "";
@@ -80,8 +81,7 @@ std::string eval_json(const match::Eval& e) {
   return "[" + std::string(e.mate ? "1" : "0") + "," + std::to_string(e.value) + "," + std::to_string(e.depth) + "]";
 }
 
-std::string game_fields(const Snapshot& s, int64_t now_ms, bool evals) {
-  const match::GameRecord& r = s.record;
+std::string game_fields(const Snapshot& s, const match::GameRecord& r, int64_t now_ms, bool evals) {
   std::string o = std::string("\"started\":") + (s.started ? "true" : "false");
   o += std::string(",\"ended\":") + (s.ended ? "true" : "false");
   o += ",\"names\":[";

@@ -36,15 +36,18 @@ struct Snapshot {
 
 // Takes the game as the referee shows it. last holds each board's last
 // move and is kept up to date (a fresh one for every game); the seat's
-// legal moves are listed when it is on move.
-Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<BoardView, 2>& last);
+// legal moves are listed when it is on move. Without with_record the
+// record stays out (the caller writes it from the referee's own).
+Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<BoardView, 2>& last,
+                       bool with_record = true);
 
-// The game's fields for a JSON object, without its braces: "started",
+// The game's fields for a JSON object, without its braces, the record r
+// (the snapshot's, or the one it was taken of): "started",
 // "ended", "names", "clocks" (as they stand at now_ms), "running",
 // "boards", "moves", "tells", and at the end "result", "ending" and
 // "reason". With evals, each move carries the mover's score as the match
 // report shows it ([mate, value, depth], or null).
-std::string game_fields(const Snapshot& s, int64_t now_ms, bool evals);
+std::string game_fields(const Snapshot& s, const match::GameRecord& r, int64_t now_ms, bool evals);
 
 // A score as the page takes it: [mate, value, depth], or null.
 std::string eval_json(const match::Eval& e);
