@@ -103,9 +103,11 @@ test('a match served over HTTP', { timeout: 240000 }, async () => {
     assert.strictEqual(g.boards[0].squares.length, 64);
     assert.strictEqual(g.moves[0].length, 6, 'a move without its score\'s place');
     assert.ok(g.running.filter(r => r).length === 2, 'one clock runs on each board');
-    const seen = g.moves.length;
-    s = await until(match, x => x.games[0].round === g.round && x.games[0].moves.length > seen, 'a move more');
-    assert.deepStrictEqual(s.games[0].moves.slice(0, seen), g.moves, 'the moves so far changed');
+    // A move more in either game (one may end at any moment).
+    const grew = x => x.games.findIndex((h, k) => h.round === s.games[k].round && h.moves.length > s.games[k].moves.length);
+    const t = await until(match, x => grew(x) >= 0, 'a move more');
+    const k = grew(t);
+    assert.deepStrictEqual(t.games[k].moves.slice(0, s.games[k].moves.length), s.games[k].moves, 'the moves so far changed');
 
     // Nothing is taken from a watcher.
     for (const [action, body] of [['move', { move: 'e2e4' }], ['tell', { text: 'hi' }], ['new', {}],
