@@ -73,9 +73,8 @@ std::string finished_json(const GameRecord& r) {
   return o;
 }
 
-Watch::Watch(const std::string& event, int slots)
-    : work_(asio::make_work_guard(ioc_)), server_(ioc_, *this), event_(event),
-      games_(static_cast<size_t>(slots)) {}
+Watch::Watch(const std::string& event)
+    : work_(asio::make_work_guard(ioc_)), server_(ioc_, *this), event_(event) {}
 
 Watch::~Watch() { stop(); }
 

@@ -54,10 +54,12 @@ class LivePipe {
 
 class Watch : public web::Site {
  public:
-  Watch(const std::string& event, int slots);
+  explicit Watch(const std::string& event);
   ~Watch() override;
   // In the main thread before anything else runs: binds the address.
   bool listen(const std::string& host, int port, std::string& error);
+  // The slots that play the games, before start().
+  void set_slots(int slots) { games_.assign(static_cast<size_t>(slots), std::string()); }
   // "http://127.0.0.1:8080/"
   std::string address() const { return address_; }
   // The socket listened on, which a forked worker closes.

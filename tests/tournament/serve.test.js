@@ -138,16 +138,28 @@ test('a match served over HTTP', { timeout: 240000 }, async () => {
 
 test('the switch is checked', async () => {
   const { execFile } = require('node:child_process');
-  const run = args => new Promise(resolve => execFile(need('MATCH_BINARY'), args, (e, out, err) =>
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'serve-test-'));
+  const run = args => new Promise(resolve => execFile(need('MATCH_BINARY'), args, { cwd: dir }, (e, out, err) =>
     resolve({ code: e ? e.code : 0, err: err })));
-  for (const [args, code, message] of [
-    [['--serve', '70000'], 2, /--serve needs a port from 0 to 65535/],
-    [['--serve', 'localhost:x'], 2, /--serve needs a port/],
-    [['--serve', 'nowhere:0', '--games', '2'], 1, /--serve: no IP address: nowhere/],
-  ]) {
-    const r = await run(args);
-    assert.strictEqual(r.code, code, args.join(' ') + ': ' + r.err);
-    assert.match(r.err, message, args.join(' '));
+  // A port in use stops the match before it writes anything.
+  const taken = net.createServer();
+  await new Promise(resolve => taken.listen(0, '127.0.0.1', resolve));
+  const port = taken.address().port;
+  try {
+    for (const [args, code, message] of [
+      [['--serve', '70000'], 2, /--serve needs a port from 0 to 65535/],
+      [['--serve', 'localhost:x'], 2, /--serve needs a port/],
+      [['--serve', 'nowhere:0'], 1, /--serve: no IP address: nowhere/],
+      [['--serve', String(port)], 1, new RegExp('--serve: cannot listen on 127\\.0\\.0\\.1:' + port + ': ')],
+    ]) {
+      const r = await run(args);
+      assert.strictEqual(r.code, code, args.join(' ') + ': ' + r.err);
+      assert.match(r.err, message, args.join(' '));
+    }
+    assert.deepStrictEqual(fs.readdirSync(dir), [], 'a refused match left files');
+  } finally {
+    taken.close();
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 
