@@ -5,6 +5,7 @@
 // to the Watch, whose server runs in a thread of its own, so that no page
 // and no slow reader ever waits on a game, nor a game on them.
 #pragma once
+#include <array>
 #include <deque>
 #include <functional>
 #include <string>
