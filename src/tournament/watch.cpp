@@ -27,11 +27,12 @@ void LiveFeed::operator()(const LiveGame& g) {
   if (game != game_) {
     game_ = game;
     last_ = {};
+    lists_ = {};
   }
   const web::Snapshot s = web::take_snapshot(g, 0, -1, last_, false);
   sink_("{\"slot\":" + std::to_string(slot_ + 1) + ",\"round\":" + json_string(r.round_text()) +
         ",\"attempt\":" + std::to_string(r.attempt) + ",\"pairing\":" + json_string(r.pairing_label) +
-        ",\"at\":" + std::to_string(s.at_ms) + "," + web::game_fields(s, r, s.at_ms, true) + "}");
+        ",\"at\":" + std::to_string(s.at_ms) + "," + web::game_fields(s, r, s.at_ms, true, &lists_) + "}");
 }
 
 void LivePipe::push(std::string line) {

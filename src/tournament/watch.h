@@ -34,6 +34,7 @@ class LiveFeed {
   int slot_;
   std::function<void(std::string)> sink_;
   std::array<web::BoardView, 2> last_;
+  web::ListCache lists_;
   std::string game_;  // "pair.game.attempt" of the game being followed
 };
 

@@ -81,7 +81,8 @@ std::string eval_json(const match::Eval& e) {
   return "[" + std::string(e.mate ? "1" : "0") + "," + std::to_string(e.value) + "," + std::to_string(e.depth) + "]";
 }
 
-std::string game_fields(const Snapshot& s, const match::GameRecord& r, int64_t now_ms, bool evals) {
+std::string game_fields(const Snapshot& s, const match::GameRecord& r, int64_t now_ms, bool evals,
+                        ListCache* cache) {
   std::string o = std::string("\"started\":") + (s.started ? "true" : "false");
   o += std::string(",\"ended\":") + (s.ended ? "true" : "false");
   o += ",\"names\":[";
@@ -111,18 +112,26 @@ std::string game_fields(const Snapshot& s, const match::GameRecord& r, int64_t n
     o += std::string(",\"check\":") + (v.check ? "true" : "false");
     o += ",\"last\":[" + json_string(v.last_from) + "," + json_string(v.last_to) + "]}";
   }
+  // The record's lists only grow during a game: what the cache holds of
+  // them is written once.
+  ListCache own;
+  ListCache& c = cache ? *cache : own;
+  if (c.moves > r.moves.size() || c.tells > r.tells.size()) c = ListCache{};
+  for (; c.moves < r.moves.size(); ++c.moves) {
+    const match::MoveRecord& m = r.moves[c.moves];
+    c.moves_json += (c.moves ? ",[" : "[") + std::to_string(m.board) + "," + std::to_string(m.side) + "," +
+                    std::to_string(m.number) + "," + json_string(m.san) + "," + seconds(m.clock_ms) +
+                    (evals ? "," + eval_json(m.eval) : "") + "]";
+  }
+  for (; c.tells < r.tells.size(); ++c.tells) {
+    const match::PartnerTell& t = r.tells[c.tells];
+    c.tells_json += (c.tells ? ",[" : "[") + std::to_string(t.after) + "," + json_string(match::SEAT_NAME[t.seat]) +
+                    "," + json_string(t.text) + "]";
+  }
   o += "],\"moves\":[";
-  for (size_t k = 0; k < r.moves.size(); ++k) {
-    const match::MoveRecord& m = r.moves[k];
-    o += (k ? ",[" : "[") + std::to_string(m.board) + "," + std::to_string(m.side) + "," + std::to_string(m.number) +
-         "," + json_string(m.san) + "," + seconds(m.clock_ms) + (evals ? "," + eval_json(m.eval) : "") + "]";
-  }
+  o += c.moves_json;
   o += "],\"tells\":[";
-  for (size_t k = 0; k < r.tells.size(); ++k) {
-    const match::PartnerTell& t = r.tells[k];
-    o += (k ? ",[" : "[") + std::to_string(t.after) + "," + json_string(match::SEAT_NAME[t.seat]) + "," +
-         json_string(t.text) + "]";
-  }
+  o += c.tells_json;
   o += "]";
   if (s.ended) {
     o += ",\"result\":" + json_string(match::board_result(r.outcome, match::BOARD_A));

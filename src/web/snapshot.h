@@ -47,7 +47,14 @@ Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<
 // "boards", "moves", "tells", and at the end "result", "ending" and
 // "reason". With evals, each move carries the mover's score as the match
 // report shows it ([mate, value, depth], or null).
-std::string game_fields(const Snapshot& s, const match::GameRecord& r, int64_t now_ms, bool evals);
+// cache, when given, keeps the moves and tells written so far for the next
+// moment of the same game (one cache a game, with evals the same each time).
+struct ListCache {
+  size_t moves = 0, tells = 0;  // written so far
+  std::string moves_json, tells_json;
+};
+std::string game_fields(const Snapshot& s, const match::GameRecord& r, int64_t now_ms, bool evals,
+                        ListCache* cache = nullptr);
 
 // A score as the page takes it: [mate, value, depth], or null.
 std::string eval_json(const match::Eval& e);
