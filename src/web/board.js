@@ -113,8 +113,8 @@ function quarloBoards(opts) {
     const who = el('span', { class: 'who' }, '');
     name.appendChild(who);
     const score = el('span', { class: 'score', 'data-score': QUARLO_SEATS[s] }, '');
-    if (opts.evals) name.appendChild(score);
     strip.appendChild(name);
+    if (opts.evals) strip.appendChild(score);
     const pocket = el('div', { class: 'pocket' });
     for (const k of HAND_KINDS) {
       const letter = sd ? k.toLowerCase() : k;
