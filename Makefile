@@ -53,7 +53,8 @@ install: programs
 # What install puts there, and nothing else.
 INSTALLED = bin/quarlo bin/bughouse-match bin/bughouse-play bin/book-lines \
   share/quarlo/zbook.bin share/quarlo/bug.opn share/quarlo/Quarlo.rc \
-  share/man/man6/quarlo.6 share/man/man1/bughouse-match.1 share/man/man1/book-lines.1
+  share/man/man6/quarlo.6 share/man/man1/bughouse-match.1 share/man/man1/bughouse-play.1 \
+  share/man/man1/book-lines.1
 uninstall:
 	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
 	-rmdir "$(DESTDIR)$(PREFIX)/share/quarlo" 2>/dev/null

@@ -12,10 +12,10 @@
 #include "game/bughouse.h"
 #include "pgn/openings.h"
 #include "platform/version.h"
-#include "play/messages.h"
 #include "play/options.h"
-#include "play/server.h"
 #include "play/table.h"
+#include "web/messages.h"
+#include "web/server.h"
 
 int main(int argc, char** argv) {
   using namespace quarlo::play;
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string token;
-  if (!random_token(token)) {
+  if (!quarlo::web::random_token(token)) {
     std::fprintf(stderr, "bughouse-play: cannot read /dev/urandom for the seat's token\n");
     return 1;
   }
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
 
   boost::asio::io_context ioc;
   Table table(ioc, opt, token, dir);
-  Server server(ioc, table);
+  quarlo::web::Server server(ioc, table);
+  table.changed = [&server](const std::string& state) { server.publish(state, "state"); };
   if (!server.listen(opt.host, opt.port, error)) {
     std::fprintf(stderr, "bughouse-play: %s\n", error.c_str());
     if (temporary) std::filesystem::remove_all(dir);

@@ -81,8 +81,8 @@ void Game::run(GameSetup setup, SnapshotFn on_snapshot, DoneFn on_done, int to_p
   std::vector<match::EngineSpec> specs(setup.engines.begin(), setup.engines.end());
   match::Slot slot(0, setup.settings, specs, setup.dir, nullptr);
   slot.attach(setup.seat, to_person, from_person, person_features(), setup.person_name);
-  std::array<BoardView, 2> last;
-  slot.live = [&](const match::LiveGame& g) { on_snapshot(take_snapshot(g, setup.number, setup.seat, last)); };
+  std::array<web::BoardView, 2> last;
+  slot.live = [&](const match::LiveGame& g) { on_snapshot(web::take_snapshot(g, setup.number, setup.seat, last)); };
   // The slot's engine i plays seat i: the referee seats the game's engines
   // 1 to 4 at WhiteA, BlackB, BlackA, WhiteB in its first game of a pair.
   match::GameJob job;

@@ -11,10 +11,12 @@
 
 #include "engines/engine_settings.h"
 #include "pgn/openings.h"
-#include "play/snapshot.h"
+#include "web/snapshot.h"
 #include "referee/slot.h"
 
 namespace quarlo::play {
+
+using web::Snapshot;
 
 struct GameSetup {
   int number = 1;  // the table's game number

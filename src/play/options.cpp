@@ -3,6 +3,7 @@
 #include "engines/engine.h"
 #include "platform/files.h"
 #include "util/text.h"
+#include "web/address.h"
 
 namespace quarlo::play {
 
@@ -13,39 +14,6 @@ int seat_number(const std::string& name) {
     if (name == match::SEAT_NAME[s]) return s;
   return -1;
 }
-
-namespace {
-
-// "127.0.0.1:8080", "8080", "[::1]:8080", ":8080" (the default address).
-bool read_listen(const std::string& text, std::string& host, int& port, std::string& error) {
-  std::string h = host, p = text;
-  if (!text.empty() && text[0] == '[') {
-    const size_t close = text.find(']');
-    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
-      error = "--listen needs ADDR:PORT, [IPV6]:PORT or PORT: " + text;
-      return false;
-    }
-    h = text.substr(1, close - 1);
-    p = text.substr(close + 2);
-  } else if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
-    if (text.find(':') != colon) {
-      error = "--listen: an IPv6 address goes in brackets: [" + text.substr(0, colon) + "]:PORT";
-      return false;
-    }
-    if (colon) h = text.substr(0, colon);
-    p = text.substr(colon + 1);
-  }
-  long long n = 0;
-  if (!util::read_integer(p, 0, 65535, n)) {
-    error = "--listen needs a port from 0 to 65535: " + text;
-    return false;
-  }
-  host = h;
-  port = static_cast<int>(n);
-  return true;
-}
-
-}  // namespace
 
 bool parse_play_options(int argc, char** argv, PlayOptions& opt, std::string& error) {
   opt.settings.base_ms = 180000;
@@ -97,7 +65,7 @@ bool parse_play_options(int argc, char** argv, PlayOptions& opt, std::string& er
       }
     } else if (a == "--listen") {
       const char* v = value();
-      if (!v || !read_listen(v, opt.host, opt.port, error)) return false;
+      if (!v || !web::read_address(v, "--listen", opt.host, opt.port, error)) return false;
     } else if (a == "--name") {
       const char* v = value();
       if (!v) return false;
@@ -153,20 +121,21 @@ const char* play_usage_text() {
   return "usage: bughouse-play [--seat SEAT] [--engine CMD [SETTING...]]... [--tc BASE[+INC]]\n"
          "                     [--listen [ADDR:]PORT] [options]\n"
          "Plays bughouse in the browser: you in one seat, engines in the other three.\n"
-         "  --seat SEAT          WhiteA (the default), BlackA, WhiteB or BlackB\n"
-         "  --engine CMD         an engine for the next free seat, in the order WhiteA,\n"
-         "                       BlackA, WhiteB, BlackB (up to three; the rest are\n"
-         "                       \"quarlo --strong\" from beside this program). Settings\n"
-         "                       after it as bughouse-match takes them: name=, option.N=V,\n"
-         "                       file=, tc=, st=, depth=, nps=, timemargin=\n"
-         "  --tc BASE[+INC]      the time control, base in minutes or M:SS (3+0)\n"
-         "  --listen [ADDR:]PORT where the page is served (127.0.0.1 and a free port)\n"
-         "  --name NAME          your name in the game record (Player)\n"
+         "  --seat SEAT            WhiteA (the default), BlackA, WhiteB or BlackB\n"
+         "  --engine CMD           an engine for the next free seat, in the order WhiteA,\n"
+         "                         BlackA, WhiteB, BlackB (up to three; the rest are\n"
+         "                         \"quarlo --strong\" from beside this program).\n"
+         "                         Settings after it as bughouse-match takes them: name=,\n"
+         "                         option.N=V, file=, tc=, st=, depth=, nps=, timemargin=\n"
+         "  --tc BASE[+INC]        the time control, base in minutes or M:SS (3+0)\n"
+         "  --listen [ADDR:]PORT   where the page is served (127.0.0.1 and a free port)\n"
+         "  --name NAME            your name in the game record (Player)\n"
          "  --fen 'FEN_A | FEN_B'  start the first game from these positions\n"
-         "  --dir DIR            the engines' working directories (a fresh temporary one)\n"
-         "  --timeout SECONDS    an engine on move that says nothing this long loses (60)\n"
-         "  --max-moves N        a draw after N moves on one board (200)\n"
-         "  --help, --version\n"
+         "  --dir DIR              the engines' working directories (a fresh temporary one)\n"
+         "  --timeout SECONDS      an engine on move that says nothing this long loses (60)\n"
+         "  --max-moves N          a draw after N moves on one board (200)\n"
+         "  --help                 this text\n"
+         "  --version              the version\n"
          "It prints the page's address with your seat's token; anyone with the address\n"
          "but without the token only watches.\n";
 }

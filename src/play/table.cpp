@@ -10,6 +10,7 @@
 #include "engines/process.h"
 #include "pgn/pgn.h"
 #include "play/messages.h"
+#include "play/play_assets.h"
 #include "util/json.h"
 #include "util/text.h"
 
@@ -61,7 +62,22 @@ void Table::let_go() {
   pending_ = -1;
 }
 
-bool Table::token_ok(const std::string& given) const { return same_token(given, token_); }
+bool Table::token_ok(const std::string& given) const { return web::same_token(given, token_); }
+
+bool Table::is_action(const std::string& name) const {
+  return name == "move" || name == "tell" || name == "new" || name == "resign";
+}
+
+bool Table::resource(const std::string& path, web::Resource& out) const {
+  if (path == "/") out = {"text/html; charset=utf-8", play_html, "", true};
+  else if (path == "/play.js") out = {"text/javascript; charset=utf-8", play_js, "", false};
+  else if (path == "/play.css") out = {"text/css; charset=utf-8", play_css, "", false};
+  else if (path == "/api/pgn")
+    out = {"application/x-chess-pgn", pgn(), "bughouse-play-" + std::to_string(number_) + ".pgn", false};
+  else
+    return false;
+  return true;
+}
 
 void Table::start_game() {
   ++number_;
@@ -174,8 +190,14 @@ void Table::on_done(Finished f) {
 }
 
 std::string Table::state() const {
-  std::string s = state_json(snap_, match::now_ms(), control_text(base_ms_, inc_ms_), pending_ >= 0);
-  s.pop_back();
+  // The engines' scores stay off the person's page.
+  std::string s = "{\"type\":\"state\",\"game\":" + std::to_string(snap_.game) +
+                  ",\"seat\":" + util::json_string(match::SEAT_NAME[snap_.seat >= 0 ? snap_.seat : seat_]) +
+                  ",\"control\":" + util::json_string(control_text(base_ms_, inc_ms_)) +
+                  ",\"pending\":" + (pending_ >= 0 ? "true" : "false") + "," +
+                  web::game_fields(snap_, snap_.record, match::now_ms(), false) + ",\"legal\":[";
+  for (size_t k = 0; k < snap_.legal.size(); ++k) s += (k ? "," : "") + util::json_string(snap_.legal[k]);
+  s += "]";
   s += std::string(",\"playing\":") + (running_ ? "true" : "false");
   if (!error_.empty()) s += ",\"error\":" + util::json_string(error_);
   s += "}";
@@ -196,7 +218,7 @@ void Table::end_game_for_new() {
   }
 }
 
-Answer Table::act(const std::map<std::string, std::string>& fields, bool seated) {
+Answer Table::act(const web::Fields& fields, bool seated) {
   const auto field = [&](const char* key) -> const std::string* {
     const auto it = fields.find(key);
     return it == fields.end() ? nullptr : &it->second;

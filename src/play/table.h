@@ -14,37 +14,39 @@
 
 #include "play/game.h"
 #include "play/options.h"
-#include "play/snapshot.h"
+#include "web/server.h"
+#include "web/snapshot.h"
 
 namespace quarlo::play {
 
-// The answer to an action: HTTP's status and a reason for a refusal.
-struct Answer {
-  int status = 200;
-  std::string reason;  // empty when done
-  bool ok() const { return reason.empty(); }
-};
+using web::Answer;
+using web::Snapshot;
 
-class Table {
+// The site its server serves: the page, the state, the PGN, the actions.
+class Table : public web::Site {
  public:
   Table(boost::asio::io_context& ioc, const PlayOptions& opt, std::string token, std::string dir);
-  ~Table();
+  ~Table() override;
   // Starts the first game.
   void open();
   // Ends the game being played and waits for its thread.
   void close();
 
+  const char* name() const override { return "bughouse-play"; }
   // The state as JSON, clocks as they are now.
-  std::string state() const;
+  std::string state() const override;
+  // The page, its script and styles, and /api/pgn.
+  bool resource(const std::string& path, web::Resource& out) const override;
   // The current (or last) game as PGN, in the runner's format.
   std::string pgn() const;
   int game_number() const { return number_; }
-  bool token_ok(const std::string& given) const;
+  bool token_ok(const std::string& given) const override;
+  bool is_action(const std::string& name) const override;
 
   // One action from a page or a script: fields of its JSON object, "type"
   // naming it (move, tell, new, resign). seated: the sender showed the
   // token.
-  Answer act(const std::map<std::string, std::string>& fields, bool seated);
+  Answer act(const web::Fields& fields, bool seated) override;
 
   // Called with the state after every change.
   std::function<void(const std::string&)> changed;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -97,6 +98,13 @@ int run_match(const Options& opt_in, GameWatcher* html) {
     if (truncate(opt.pgn.c_str(), saved.pgn_length) != 0)
       return fail("--resume: cannot cut " + opt.pgn + ": " + std::strerror(errno));
   }
+  // The page's address is taken before any file is written: a port in use
+  // leaves nothing behind.
+  std::unique_ptr<Watch> watch;
+  if (opt.serve_port >= 0) {
+    watch = std::make_unique<Watch>(opt.event);
+    if (!watch->listen(opt.serve_host, opt.serve_port, error)) return fail("--serve: " + error);
+  }
   OpeningPlan plan(static_cast<int>(openings.openings.size()), opt.opening_random, opt.opening_start,
                    opt.settings.seed);
   if (!make_directories(opt.dir, error)) return fail(error);
@@ -167,8 +175,14 @@ int run_match(const Options& opt_in, GameWatcher* html) {
         std::to_string(match.schedule().halves().size()) + " half played" +
         (match.decision().empty() ? std::string() : ", the test had accepted " + match.decision()));
 
+  if (watch) {
+    watch->set_slots(workers);
+    match.set_watch(watch.get());
+    say("Watch the games at " + watch->address());
+  }
   const int64_t start = now_ms();
   int status = workers <= 1 ? run_in_process(opt, match, log) : run_workers(opt, match, workers, log);
+  if (watch) watch->stop();
   std::fclose(pgn);
   if (html && !html->finish(error)) {
     std::fprintf(stderr, "bughouse-match: %s\n", error.c_str());

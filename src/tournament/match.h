@@ -50,6 +50,8 @@ struct Options {
   std::string epdout;               // --epdout FILE: both boards' final positions, a line per game
   std::string engines_file;         // --engines FILE: the engines conf=NAME names
   std::string html;                 // the match report, rewritten after every game
+  std::string serve_host = "127.0.0.1";  // --serve: where the games are shown live
+  int serve_port = -1;                   // -1: not served; 0: a free port
   std::string from_pgn;             // make the report from this PGN instead of playing
   std::vector<std::string> replay;  // PGN, game, ply: print both boards at that ply
   std::string openings;   // file, or empty for the standard start

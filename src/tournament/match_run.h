@@ -12,6 +12,7 @@
 #include "tournament/match.h"
 #include "tournament/teams.h"
 #include "tournament/results.h"
+#include "tournament/watch.h"
 
 namespace quarlo::match {
 
@@ -71,6 +72,20 @@ class MatchRun {
   void set_pgn_length(long long n) { pgn_length_ = n; }
   // The match report, rewritten after every game.
   void set_report(GameWatcher* html) { html_ = html; }
+  // The page that shows the match live (--serve), or nullptr.
+  void set_watch(Watch* w) {
+    watch_ = w;
+    if (watch_) watch_->set_score(score_lines());
+  }
+  Watch* watch() const { return watch_; }
+  // The score of each pairing, as the console prints it after a game.
+  std::vector<std::string> score_lines() const {
+    std::vector<std::string> lines;
+    for (int k = 0; k < teams_.count(); ++k)
+      lines.push_back(score_line(tally_[static_cast<size_t>(k)], 2 * planned_[static_cast<size_t>(k)], teams_.first(k),
+                                 teams_.second(k)));
+    return lines;
+  }
 
   // A game has come back from a slot.
   bool game_done(const GameRecord& r, std::string& error) {
@@ -127,6 +142,7 @@ class MatchRun {
       case PairEvent::none:
         break;
     }
+    if (watch_) watch_->finished(r, score_lines());
     if (html_) {
       // The game is in the PGN, from which a resumed match's report is
       // made again: it counts, and the match stops.
@@ -210,6 +226,7 @@ class MatchRun {
   long long pgn_length_ = 0;
   bool progress_shown_ = false;
   GameWatcher* html_ = nullptr;
+  Watch* watch_ = nullptr;
   std::vector<int32_t> relay_us_;  // of this run's games
 };
 

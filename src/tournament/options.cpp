@@ -12,6 +12,7 @@
 #include "platform/files.h"
 
 #include "util/text.h"
+#include "web/address.h"
 
 namespace quarlo::match {
 
@@ -464,6 +465,14 @@ const Switch SWITCHES[] = {
        const char* v = p.word();
        if (v) o.html = v;
        return v != nullptr;
+     }},
+    {"--serve", nullptr, "[ADDR:]PORT",
+     "show the games being played live on a page in the browser, read only, with the engines' scores and the "
+     "score of the match, at http://ADDR:PORT/ (ADDR 127.0.0.1 unless given, [ADDR] for IPv6; port 0: a free "
+     "one); the runner prints the address when it starts",
+     [](Parser& p, Options& o) {
+       const char* v = p.word();
+       return v && web::read_address(v, "--serve", o.serve_host, o.serve_port, p.error);
      }},
     {"--from-pgn", nullptr, "PGN", "with --html: make the report from a bughouse PGN file instead",
      [](Parser& p, Options& o) {

@@ -3,7 +3,8 @@
 
     check_manual.py BUILD_DIR SOURCE_DIR
 
-For each program, the switches of its page's SYNOPSIS and the entries of
+For each program (quarlo, bughouse-match, bughouse-play, book-lines), the
+switches of its page's SYNOPSIS and the entries of
 its OPTIONS section (switch and argument, as the page prints them) are
 compared with the switches that --help lists; book-lines' synopsis is its
 usage, line for line. The switch list of doc/runner.md is compared with
@@ -120,6 +121,14 @@ def main():
     expect("bughouse-match(1) OPTIONS", option_tags(m["OPTIONS"]), wanted)
     extra = set(switches(synopsis_lines(m["SYNOPSIS"]))) - set(switches(wanted))
     expect("bughouse-match(1) SYNOPSIS switches unknown to --help", sorted(extra), [])
+
+    # bughouse-play: every switch of --help in the synopsis (but --help and
+    # --version) and an entry for each, as --help writes it.
+    play_tags = help_tags(run(os.path.join(build, "bughouse-play"), "--help"))
+    p = page("bughouse-play.1")
+    expect("bughouse-play(1) SYNOPSIS switches", switches(synopsis_lines(p["SYNOPSIS"])),
+           sorted(set(switches(play_tags)) - {"--help", "--version"}))
+    expect("bughouse-play(1) OPTIONS", option_tags(p["OPTIONS"]), play_tags)
 
     # doc/runner.md's switch list, entry for entry.
     with open(os.path.join(source, "doc", "runner.md")) as f:

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "play/messages.h"
+#include "web/messages.h"
 
 using namespace quarlo::play;
+using namespace quarlo::web;
 
 TEST(PlayMessages, ObjectsOfStringsAreRead) {
   std::map<std::string, std::string> f;

@@ -1,6 +1,10 @@
-#include "play/server.h"
+#include "web/server.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -9,13 +13,12 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
-#include "play/messages.h"
-#include "play/play_assets.h"
 #include "util/json.h"
 
-namespace quarlo::play {
+namespace quarlo::web {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -29,9 +32,11 @@ namespace {
 
 constexpr auto READ_TIMEOUT = std::chrono::seconds(30);
 constexpr size_t HEADER_LIMIT = 8192;
-// A page that reads nothing does not make the server keep every state for
-// it: past this many queued messages the older states give way.
-constexpr size_t MAX_QUEUED = 16;
+// A page that reads nothing is let go rather than kept in memory: messages
+// with a key stand for the older ones of that key, and past this many
+// waiting, or a write that has not gone out for this long, it is dropped.
+constexpr size_t MAX_QUEUED = 64;
+constexpr auto WRITE_STALL = std::chrono::seconds(10);
 constexpr size_t STREAM_LIMIT = 16 * MAX_MESSAGE;
 
 // The path of a request target and one parameter of its query.
@@ -57,9 +62,10 @@ std::string query_value(beast::string_view target, const std::string& key) {
 
 std::string error_json(const std::string& reason) { return "{\"error\":" + util::json_string(reason) + "}"; }
 
-Response make_response(const Request& req, http::status status, const std::string& type, std::string body) {
+Response make_response(const Request& req, http::status status, const std::string& type, std::string body,
+                       const char* server = "") {
   Response res{status, req.version()};
-  res.set(http::field::server, "bughouse-play");
+  if (*server) res.set(http::field::server, server);
   res.set(http::field::content_type, type);
   res.set(http::field::cache_control, "no-store");
   res.set("X-Content-Type-Options", "nosniff");
@@ -75,15 +81,18 @@ class WsSession;
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
   asio::io_context& ioc;
-  Table& table;
+  Site& site;
   tcp::acceptor acceptor;
   std::vector<std::weak_ptr<WsSession>> pages;
   std::vector<std::weak_ptr<beast::tcp_stream>> streams;
   bool stopped = false;
 
-  Impl(asio::io_context& c, Table& t) : ioc(c), table(t), acceptor(c) {}
+  Impl(asio::io_context& c, Site& s) : ioc(c), site(s), acceptor(c) {}
   void accept();
-  void broadcast(const std::string& state);
+  void publish(const std::string& text, const std::string& key);
+  Response reply(const Request& req, http::status status, const std::string& type, std::string body) const {
+    return make_response(req, status, type, std::move(body), site.name());
+  }
   Response handle(const Request& req);
   Response act(const Request& req, const std::string& type);
 };
@@ -103,23 +112,34 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return;
       self->server_.pages.push_back(self);
-      self->send(self->server_.table.state(), true);
+      self->send(self->server_.site.state(), "");
       self->read();
     });
   }
 
-  void send(std::string text, bool is_state) {
-    // A newer state stands for every older one still waiting.
-    if (is_state && queue_.size() > 1 && queue_.back().second) {
-      queue_.back().first = std::move(text);
+  // key: what the message is the newest of ("" for none).
+  void send(std::string text, const std::string& key) {
+    if (closed_) return;
+    if (!queue_.empty() && std::chrono::steady_clock::now() - write_started_ > WRITE_STALL) {
+      close();
       return;
     }
-    if (queue_.size() >= MAX_QUEUED) queue_.erase(queue_.begin() + 1);
-    queue_.emplace_back(std::move(text), is_state);
+    if (!key.empty())
+      for (size_t k = 1; k < queue_.size(); ++k)
+        if (queue_[k].second == key) {
+          queue_[k].first = std::move(text);
+          return;
+        }
+    if (queue_.size() >= MAX_QUEUED) {
+      close();
+      return;
+    }
+    queue_.emplace_back(std::move(text), key);
     if (queue_.size() == 1) write();
   }
 
   void close() {
+    closed_ = true;
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().close(ignored);
   }
@@ -136,25 +156,28 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   }
 
   void answer(const std::string& text) {
-    std::map<std::string, std::string> fields;
+    Fields fields;
     std::string why;
     Answer a;
     if (!ws_.got_text())
       a = {400, "messages are JSON text"};
     else if (!read_message(text, fields, why))
       a = {400, why};
+    else if (const char* no = server_.site.read_only())
+      a = {403, no};
     else
-      a = server_.table.act(fields, seated_);
+      a = server_.site.act(fields, seated_);
     const auto type = fields.find("type");
     const std::string what = type == fields.end() ? "" : type->second;
     send(a.ok() ? "{\"type\":\"ok\",\"of\":" + util::json_string(what) + "}"
                 : "{\"type\":\"error\",\"of\":" + util::json_string(what) + ",\"reason\":" +
                       util::json_string(a.reason) + "}",
-         false);
+         "");
   }
 
   void write() {
     ws_.text(true);
+    write_started_ = std::chrono::steady_clock::now();
     ws_.async_write(asio::buffer(queue_.front().first), [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return;
       self->queue_.pop_front();
@@ -165,8 +188,10 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   websocket::stream<beast::tcp_stream> ws_;
   Server::Impl& server_;
   bool seated_;
+  bool closed_ = false;
   beast::flat_buffer buffer_;
-  std::deque<std::pair<std::string, bool>> queue_;
+  std::deque<std::pair<std::string, std::string>> queue_;  // the front one is being written
+  std::chrono::steady_clock::time_point write_started_;
 };
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -204,7 +229,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       Request blank;
       blank.version(11);
       blank.keep_alive(false);
-      write(make_response(blank, big ? http::status::payload_too_large : http::status::bad_request,
+      write(server_.reply(blank, big ? http::status::payload_too_large : http::status::bad_request,
                           "application/json",
                           error_json(big ? "the request is larger than " + std::to_string(MAX_MESSAGE) +
                                                " bytes of body or " + std::to_string(HEADER_LIMIT) + " of header"
@@ -223,12 +248,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void upgrade(Request req) {
     const std::string token = query_value(req.target(), "token");
     if (path_of(req.target()) != "/ws") {
-      write(make_response(req, http::status::not_found, "application/json", error_json("no WebSocket here; use /ws")),
+      write(server_.reply(req, http::status::not_found, "application/json", error_json("no WebSocket here; use /ws")),
             true);
       return;
     }
-    if (!token.empty() && !server_.table.token_ok(token)) {
-      write(make_response(req, http::status::forbidden, "application/json", error_json("wrong token")), true);
+    if (!token.empty() && !server_.site.token_ok(token)) {
+      write(server_.reply(req, http::status::forbidden, "application/json", error_json("wrong token")), true);
       return;
     }
     stream_->expires_never();
@@ -261,24 +286,37 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 void Server::Impl::accept() {
-  acceptor.async_accept(asio::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+  // accept4 rather than Asio's accept: the socket is closed on exec from
+  // its first moment, whatever another thread starts meanwhile.
+  acceptor.async_wait(tcp::acceptor::wait_read, [self = shared_from_this()](beast::error_code ec) {
     if (self->stopped) return;
     if (!ec) {
-      // States go out as they come, often two close together (a move and
-      // the answer): no waiting for the first one's acknowledgement.
-      beast::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      std::make_shared<HttpSession>(std::move(socket), *self)->run();
+      const int fd = ::accept4(self->acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd >= 0) {
+        tcp::socket socket(asio::make_strand(self->ioc));
+        beast::error_code bad;
+        socket.assign(self->acceptor.local_endpoint(bad).protocol(), fd, bad);
+        if (bad) {
+          ::close(fd);
+        } else {
+          // States go out as they come, often two close together (a move
+          // and the answer): no waiting for the first one's
+          // acknowledgement.
+          beast::error_code ignored;
+          socket.set_option(tcp::no_delay(true), ignored);
+          std::make_shared<HttpSession>(std::move(socket), *self)->run();
+        }
+      }
     }
     self->accept();
   });
 }
 
-void Server::Impl::broadcast(const std::string& state) {
+void Server::Impl::publish(const std::string& text, const std::string& key) {
   std::vector<std::weak_ptr<WsSession>> alive;
   for (auto& w : pages)
     if (auto p = w.lock()) {
-      p->send(state, true);
+      p->send(text, key);
       alive.push_back(p);
     }
   pages.swap(alive);
@@ -289,49 +327,42 @@ void Server::Impl::broadcast(const std::string& state) {
 }
 
 Response Server::Impl::act(const Request& req, const std::string& type) {
-  std::map<std::string, std::string> fields;
+  Fields fields;
   std::string why;
   if (!read_message(req.body(), fields, why))
-    return make_response(req, http::status::bad_request, "application/json", error_json(why));
+    return reply(req, http::status::bad_request, "application/json", error_json(why));
+  if (const char* no = site.read_only()) return reply(req, http::status::forbidden, "application/json", error_json(no));
   if (fields.count("type") && fields["type"] != type)
-    return make_response(req, http::status::bad_request, "application/json",
-                         error_json("\"type\" is " + type + " at this address"));
+    return reply(req, http::status::bad_request, "application/json",
+                 error_json("\"type\" is " + type + " at this address"));
   fields["type"] = type;
   const auto token = fields.find("token");
   if (token == fields.end())
-    return make_response(req, http::status::forbidden, "application/json", error_json("a seat's token is needed"));
-  if (!table.token_ok(token->second))
-    return make_response(req, http::status::forbidden, "application/json", error_json("wrong token"));
-  const Answer a = table.act(fields, true);
-  if (!a.ok())
-    return make_response(req, static_cast<http::status>(a.status), "application/json", error_json(a.reason));
-  return make_response(req, http::status::ok, "application/json", "{\"ok\":true}");
+    return reply(req, http::status::forbidden, "application/json", error_json("a seat's token is needed"));
+  if (!site.token_ok(token->second))
+    return reply(req, http::status::forbidden, "application/json", error_json("wrong token"));
+  const Answer a = site.act(fields, true);
+  if (!a.ok()) return reply(req, static_cast<http::status>(a.status), "application/json", error_json(a.reason));
+  return reply(req, http::status::ok, "application/json", "{\"ok\":true}");
 }
 
 Response Server::Impl::handle(const Request& req) {
   const std::string path = path_of(req.target());
-  static const std::map<std::string, std::pair<const char*, const char*>> PAGES = {
-      {"/", {"text/html; charset=utf-8", play_html}},
-      {"/play.js", {"text/javascript; charset=utf-8", play_js}},
-      {"/play.css", {"text/css; charset=utf-8", play_css}},
-  };
-  static const char* const ACTIONS[] = {"move", "tell", "new", "resign"};
   if (req.method() == http::verb::get || req.method() == http::verb::head) {
     Response res;
-    if (const auto page = PAGES.find(path); page != PAGES.end()) {
-      res = make_response(req, http::status::ok, page->second.first, page->second.second);
-      if (path == "/")
+    Resource r;
+    if (path == "/api/state") {
+      res = reply(req, http::status::ok, "application/json", site.state());
+    } else if (site.resource(path, r)) {
+      res = reply(req, http::status::ok, r.type, std::move(r.body));
+      if (r.page)
         res.set("Content-Security-Policy",
                 "default-src 'self'; connect-src 'self'; img-src 'self' data:; object-src 'none'; "
                 "frame-ancestors 'none'");
-    } else if (path == "/api/state") {
-      res = make_response(req, http::status::ok, "application/json", table.state());
-    } else if (path == "/api/pgn") {
-      res = make_response(req, http::status::ok, "application/x-chess-pgn", table.pgn());
-      res.set(http::field::content_disposition,
-              "attachment; filename=\"bughouse-play-" + std::to_string(table.game_number()) + ".pgn\"");
+      if (!r.attachment.empty())
+        res.set(http::field::content_disposition, "attachment; filename=\"" + r.attachment + "\"");
     } else {
-      return make_response(req, http::status::not_found, "application/json", error_json("not found: " + path));
+      return reply(req, http::status::not_found, "application/json", error_json("not found: " + path));
     }
     if (req.method() == http::verb::head) {
       res.body().clear();
@@ -340,24 +371,18 @@ Response Server::Impl::handle(const Request& req) {
     return res;
   }
   if (req.method() == http::verb::post) {
-    for (const char* a : ACTIONS)
-      if (path == std::string("/api/") + a) return act(req, a);
-    return make_response(req, http::status::not_found, "application/json", error_json("not found: " + path));
+    const std::string name = path.rfind("/api/", 0) == 0 ? path.substr(5) : "";
+    if (!name.empty() && (site.read_only() || site.is_action(name))) return act(req, name);
+    return reply(req, http::status::not_found, "application/json", error_json("not found: " + path));
   }
-  Response res = make_response(req, http::status::method_not_allowed, "application/json",
-                               error_json("only GET, HEAD and POST"));
+  Response res = reply(req, http::status::method_not_allowed, "application/json", error_json("only GET, HEAD and POST"));
   res.set(http::field::allow, "GET, HEAD, POST");
   return res;
 }
 
-Server::Server(asio::io_context& ioc, Table& table) : impl_(std::make_shared<Impl>(ioc, table)) {
-  table.changed = [impl = impl_.get()](const std::string& state) { impl->broadcast(state); };
-}
+Server::Server(asio::io_context& ioc, Site& site) : impl_(std::make_shared<Impl>(ioc, site)) {}
 
-Server::~Server() {
-  stop();
-  impl_->table.changed = nullptr;
-}
+Server::~Server() { stop(); }
 
 bool Server::listen(const std::string& host, int port, std::string& error) {
   beast::error_code ec;
@@ -368,9 +393,12 @@ bool Server::listen(const std::string& host, int port, std::string& error) {
   }
   const tcp::endpoint at(address, static_cast<unsigned short>(port));
   impl_->acceptor.open(at.protocol(), ec);
+  if (!ec && fcntl(impl_->acceptor.native_handle(), F_SETFD, FD_CLOEXEC) != 0)
+    ec = beast::error_code(errno, boost::system::system_category());
   if (!ec) impl_->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) impl_->acceptor.bind(at, ec);
   if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) impl_->acceptor.non_blocking(true, ec);
   if (ec) {
     error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message();
     return false;
@@ -380,6 +408,10 @@ bool Server::listen(const std::string& host, int port, std::string& error) {
 }
 
 int Server::port() const { return impl_->acceptor.local_endpoint().port(); }
+
+int Server::native_handle() { return impl_->acceptor.native_handle(); }
+
+void Server::publish(const std::string& text, const std::string& key) { impl_->publish(text, key); }
 
 void Server::stop() {
   if (impl_->stopped) return;
@@ -392,4 +424,4 @@ void Server::stop() {
     if (auto p = s.lock()) p->close();
 }
 
-}  // namespace quarlo::play
+}  // namespace quarlo::web

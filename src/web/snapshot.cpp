@@ -1,4 +1,4 @@
-#include "play/snapshot.h"
+#include "web/snapshot.h"
 
 #include "engines/process.h"
 #include "game/bughouse.h"
@@ -7,7 +7,7 @@
 #include "position/position.h"
 #include "util/json.h"
 
-namespace quarlo::play {
+namespace quarlo::web {
 
 using util::json_string;
 
@@ -45,7 +45,8 @@ std::string seconds(int64_t ms) { return std::to_string(ms < 0 ? 0 : ms); }
 
 }  // namespace
 
-Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<BoardView, 2>& last) {
+Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<BoardView, 2>& last,
+                       bool with_record) {
   Snapshot s;
   s.game = game;
   s.seat = seat;
@@ -53,7 +54,7 @@ Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<
   s.ended = g.ended;
   s.at_ms = match::now_ms();
   s.clocks = g.clocks;
-  s.record = g.record;
+  if (with_record) s.record = g.record;
   if (g.moved_board >= 0) {
     BoardView& v = last[static_cast<size_t>(g.moved_board)];
     v.last_from = g.move.from_square ? square_name(g.move.from_square) : "";
@@ -65,6 +66,7 @@ Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<
     v.last_to = last[static_cast<size_t>(b)].last_to;
     read_board(g.boards, b, v);
   }
+  if (seat < 0) return s;
   const int b = match::board_of_seat(seat);
   if (g.started && !g.ended && g.boards.side_to_move(b) == match::side_of_seat(seat)) {
     g.boards.load(b);
@@ -74,14 +76,15 @@ Snapshot take_snapshot(const match::LiveGame& g, int game, int seat, std::array<
   return s;
 }
 
-std::string state_json(const Snapshot& s, int64_t now_ms, const std::string& control, bool pending_move) {
-  const match::GameRecord& r = s.record;
-  std::string o = "{\"type\":\"state\",\"game\":" + std::to_string(s.game);
-  o += ",\"seat\":" + json_string(match::SEAT_NAME[s.seat]);
-  o += ",\"control\":" + json_string(control);
-  o += std::string(",\"started\":") + (s.started ? "true" : "false");
+std::string eval_json(const match::Eval& e) {
+  if (!e.known) return "null";
+  return "[" + std::string(e.mate ? "1" : "0") + "," + std::to_string(e.value) + "," + std::to_string(e.depth) + "]";
+}
+
+std::string game_fields(const Snapshot& s, const match::GameRecord& r, int64_t now_ms, bool evals,
+                        ListCache* cache) {
+  std::string o = std::string("\"started\":") + (s.started ? "true" : "false");
   o += std::string(",\"ended\":") + (s.ended ? "true" : "false");
-  o += std::string(",\"pending\":") + (pending_move ? "true" : "false");
   o += ",\"names\":[";
   for (int seat = 0; seat < match::SEATS; ++seat) o += (seat ? "," : "") + json_string(r.names[seat]);
   // The clocks on move have run on since the moment was taken.
@@ -109,28 +112,33 @@ std::string state_json(const Snapshot& s, int64_t now_ms, const std::string& con
     o += std::string(",\"check\":") + (v.check ? "true" : "false");
     o += ",\"last\":[" + json_string(v.last_from) + "," + json_string(v.last_to) + "]}";
   }
+  // The record's lists only grow during a game: what the cache holds of
+  // them is written once.
+  ListCache own;
+  ListCache& c = cache ? *cache : own;
+  if (c.moves > r.moves.size() || c.tells > r.tells.size()) c = ListCache{};
+  for (; c.moves < r.moves.size(); ++c.moves) {
+    const match::MoveRecord& m = r.moves[c.moves];
+    c.moves_json += (c.moves ? ",[" : "[") + std::to_string(m.board) + "," + std::to_string(m.side) + "," +
+                    std::to_string(m.number) + "," + json_string(m.san) + "," + seconds(m.clock_ms) +
+                    (evals ? "," + eval_json(m.eval) : "") + "]";
+  }
+  for (; c.tells < r.tells.size(); ++c.tells) {
+    const match::PartnerTell& t = r.tells[c.tells];
+    c.tells_json += (c.tells ? ",[" : "[") + std::to_string(t.after) + "," + json_string(match::SEAT_NAME[t.seat]) +
+                    "," + json_string(t.text) + "]";
+  }
   o += "],\"moves\":[";
-  for (size_t k = 0; k < r.moves.size(); ++k) {
-    const match::MoveRecord& m = r.moves[k];
-    o += (k ? ",[" : "[") + std::to_string(m.board) + "," + std::to_string(m.side) + "," + std::to_string(m.number) +
-         "," + json_string(m.san) + "," + seconds(m.clock_ms) + "]";
-  }
+  o += c.moves_json;
   o += "],\"tells\":[";
-  for (size_t k = 0; k < r.tells.size(); ++k) {
-    const match::PartnerTell& t = r.tells[k];
-    o += (k ? ",[" : "[") + std::to_string(t.after) + "," + json_string(match::SEAT_NAME[t.seat]) + "," +
-         json_string(t.text) + "]";
-  }
-  o += "],\"legal\":[";
-  for (size_t k = 0; k < s.legal.size(); ++k) o += (k ? "," : "") + json_string(s.legal[k]);
+  o += c.tells_json;
   o += "]";
   if (s.ended) {
     o += ",\"result\":" + json_string(match::board_result(r.outcome, match::BOARD_A));
     o += ",\"ending\":" + json_string(match::ending_name(r.ending));
     o += ",\"reason\":" + json_string(r.reason);
   }
-  o += "}";
   return o;
 }
 
-}  // namespace quarlo::play
+}  // namespace quarlo::web
