@@ -13,7 +13,7 @@ CMAKE_ARGS ?=
 .PHONY: all programs tests run test test-release test-sanitize bench soak bootstrap bootstrap-test clean book install uninstall
 
 # What make run and make install build: no tests, no benchmarks.
-PROGRAMS = quarlo bughouse-match book-lines books man-pages
+PROGRAMS = quarlo bughouse-match bughouse-play book-lines books man-pages
 
 all: programs
 
