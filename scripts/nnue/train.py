@@ -36,11 +36,14 @@ INPUTS = 768 + 48
 HAND_CAP = [8, 4, 4, 4, 4]
 HAND_OFFSET = [0, 8, 12, 16, 20]
 PAD = INPUTS
-QA, QB = 255, 64
+QA, QB = 511, 1024
 VERSION = 1
 MAGIC = b"QRLONNUE"
-# Weights stay within this so that the engine's int16 sums cannot overflow.
-WEIGHT_CLIP = 1.98
+# Weights stay within these so that the engine's integers cannot overflow:
+# at most 112 inputs and the bias sum into an int16 at QA, and the output's
+# int32 sum of 512 products stays far from its limit.
+FT_CLIP = 32767 / QA / 113
+OUT_CLIP = 1.98
 
 
 def features(board, hands, side):
@@ -88,8 +91,9 @@ class Net(torch.nn.Module):
 
     def clip(self):
         with torch.no_grad():
-            self.ft.weight.clamp_(-WEIGHT_CLIP, WEIGHT_CLIP)
-            self.out.weight.clamp_(-WEIGHT_CLIP, WEIGHT_CLIP)
+            self.ft.weight.clamp_(-FT_CLIP, FT_CLIP)
+            self.ft_bias.clamp_(-FT_CLIP, FT_CLIP)
+            self.out.weight.clamp_(-OUT_CLIP, OUT_CLIP)
 
 
 def targets(rec, s):
@@ -122,6 +126,14 @@ def split(recs, s):
     held = rng.random(blocks) < s["held_out"]
     mask = np.repeat(held, 64)[: len(recs)]
     return recs[~mask], recs[mask]
+
+
+def mirrored(recs):
+    """The positions with files a and h exchanged: the same for the network,
+    which sees neither castling rights nor en passant."""
+    m = recs.copy()
+    m["board"] = recs["board"].reshape(-1, 8, 8)[:, :, ::-1].reshape(-1, 64)
+    return m
 
 
 def batches(recs, size, rng=None):
@@ -222,6 +234,8 @@ def main():
 
     recs = load(args.data, s)
     train, held = split(recs, s)
+    if s.get("mirror"):
+        train = np.concatenate([train, mirrored(train)])
     if len(train) == 0:
         sys.exit("train.py: no positions to train on")
     print("training on %d positions, %d held out" % (len(train), len(held)), flush=True)

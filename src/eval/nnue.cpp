@@ -9,11 +9,6 @@
 
 namespace quarlo {
 
-// The network built into the program (made from the weights file at build
-// time).
-extern const uint8_t nnue_default_data[];
-extern const size_t nnue_default_size;
-
 bool nnue_enabled = false;
 
 namespace {
@@ -241,7 +236,10 @@ int32_t nnue_output(const NnueAccumulator& acc, int side_to_move) {
     const int16_t x = std::min<int16_t>(std::max<int16_t>(them[i], 0), NNUE_QA);
     sum += static_cast<int32_t>(x) * w[NNUE_HIDDEN + i];
   }
-  const int64_t v = (static_cast<int64_t>(sum) + net.output_bias) * net.scale / (NNUE_QA * NNUE_QB);
+  // Rounded to the nearest centipawn.
+  constexpr int64_t UNIT = static_cast<int64_t>(NNUE_QA) * NNUE_QB;
+  const int64_t n = (static_cast<int64_t>(sum) + net.output_bias) * net.scale;
+  const int64_t v = (n >= 0 ? n + UNIT / 2 : n - UNIT / 2) / UNIT;
   return static_cast<int32_t>(std::clamp<int64_t>(v, -NNUE_SCORE_LIMIT, NNUE_SCORE_LIMIT));
 }
 

@@ -39,8 +39,8 @@ constexpr int NNUE_PIECE_INPUTS = 2 * 6 * 64;
 constexpr int NNUE_HAND_CAP[5] = {8, 4, 4, 4, 4};  // P N B R Q
 constexpr int NNUE_HAND_INPUTS = 24;               // per colour: the caps summed
 constexpr int NNUE_INPUTS = NNUE_PIECE_INPUTS + 2 * NNUE_HAND_INPUTS;
-constexpr int32_t NNUE_QA = 255;
-constexpr int32_t NNUE_QB = 64;
+constexpr int32_t NNUE_QA = 511;
+constexpr int32_t NNUE_QB = 1024;
 // The network's scores stay well inside the search's mate bounds.
 constexpr int32_t NNUE_SCORE_LIMIT = 20000;
 
@@ -57,8 +57,10 @@ extern bool nnue_enabled;
 bool nnue_load_file(const char* path, std::string* error);
 // The same from bytes in memory.
 bool nnue_load_bytes(const uint8_t* data, size_t size, std::string* error);
-// The network built into the program.
+// The network built into the program, and its weights file's bytes.
 void nnue_load_default();
+extern const uint8_t nnue_default_data[];
+extern const size_t nnue_default_size;
 // "built-in" or the path of the file loaded.
 const std::string& nnue_source();
 
