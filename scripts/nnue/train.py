@@ -257,8 +257,9 @@ def main():
             model.clip()
             total += float(loss) * len(b)
         sched.step()
-        print("epoch %d: training loss %.5f, held-out loss %.5f (%.0f s)" %
-              (epoch, total / len(train), evaluate(model, held, s), time.time() - start), flush=True)
+        held_text = "%.5f" % evaluate(model, held, s) if len(held) else "- (none held out)"
+        print("epoch %d: training loss %.5f, held-out loss %s (%.0f s)" %
+              (epoch, total / len(train), held_text, time.time() - start), flush=True)
     size = write_net(args.out, model, s["scale"])
     print("wrote %s (%d bytes)" % (args.out, size))
     if args.check:
