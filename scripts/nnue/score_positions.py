@@ -13,7 +13,8 @@ with its own engine, and joined into FILE at the end.
 
   fairy   Fairy-Stockfish over UCI (variant bughouse, "position fen" with
           the hands in the FEN), "go depth N"
-  quarlo  the strong mode over xboard (setboard, holding, "sd N", go)
+  quarlo  the strong mode over xboard (setboard, holding, analyze), the
+          score of its iteration N (or of a mate found sooner)
 """
 import argparse
 import hashlib
@@ -23,6 +24,7 @@ import re
 import shlex
 import sys
 import tempfile
+import time
 
 import numpy as np
 
@@ -37,6 +39,7 @@ XB_THINKING = re.compile(r"^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\b")
 # The strong mode's mate scores lie beyond this (INF - 1000).
 QUARLO_MATE_LIMIT = 29000
 SEARCH_TIMEOUT = 600.0
+QUARLO_SILENCE = 5.0
 
 
 class Fairy(EnginePipe):
@@ -55,12 +58,14 @@ class Fairy(EnginePipe):
         self.send("position fen " + fen)
         self.send("go depth %d" % self.depth)
         last = None
-        for line in self.lines_until("bestmove", timeout=SEARCH_TIMEOUT, prefix=True):
+        lines = self.lines_until("bestmove", timeout=SEARCH_TIMEOUT, prefix=True)
+        for line in lines:
             m = UCI_SCORE.search(line)
             if m and " upperbound" not in line and " lowerbound" not in line:
                 last = m
         if last is None:
             return None
+        self.best = lines[-1].split()[1] if len(lines[-1].split()) > 1 else ""
         v = int(last.group(2))
         if last.group(1) == "mate":
             return positions.MATE_SCORE if v > 0 else -positions.MATE_SCORE
@@ -87,6 +92,8 @@ class Quarlo(EnginePipe):
         self.lines_until("pong %d" % self.n, timeout=30)
 
     def score(self, fen):
+        """The score of the last iteration of depth N of an analysis, which
+        is ended once iteration N + 1 shows or a mate is found."""
         board, hands, side = positions.parse_fen(fen)
         white = "".join(k * hands[i] for i, k in enumerate(positions.HAND_KINDS))
         black = "".join(k * hands[5 + i] for i, k in enumerate(positions.HAND_KINDS))
@@ -95,15 +102,28 @@ class Quarlo(EnginePipe):
         self.send("post")
         self.send("setboard " + fen)
         self.send("holding [%s] [%s]" % (white, black))
-        self.send("sd %d" % self.depth)
-        self.send("go")
+        self.send("analyze")
         last = None
-        for line in self.lines_until("move ", timeout=SEARCH_TIMEOUT, prefix=True):
+        deadline = time.monotonic() + SEARCH_TIMEOUT
+        while True:
+            # A side with no move (mated, stalemated) shows no iteration at
+            # all: silence for a while ends the wait with no score.
+            try:
+                line = self.next_line(min(deadline, time.monotonic() + QUARLO_SILENCE))
+            except TimeoutError:
+                break
+            if line.startswith(("Illegal", "Error", "tellusererror")):
+                break
             m = XB_THINKING.match(line)
-            if m:
-                last = int(m.group(2))
-            elif line.startswith(("Illegal", "Error", "tellusererror")):
-                return None
+            if not m:
+                continue
+            depth, v = int(m.group(1)), int(m.group(2))
+            if depth > self.depth:
+                break
+            last = v
+            if abs(v) >= QUARLO_MATE_LIMIT:
+                break
+        self.send("exit")
         self.ping()
         if last is None:
             return None
@@ -111,12 +131,27 @@ class Quarlo(EnginePipe):
             return positions.MATE_SCORE if last > 0 else -positions.MATE_SCORE
         return last
 
+    def next_line(self, deadline):
+        while b"\n" not in self.buf:
+            self._read(deadline, "a thinking line")
+        line, self.buf = self.buf.split(b"\n", 1)
+        return line.decode(errors="replace").rstrip("\r")
+
     def quit(self):
         self.send("quit")
         self.p.wait(timeout=30)
 
 
 ENGINES = {"fairy": (Fairy, "/usr/games/fairy-stockfish"), "quarlo": (Quarlo, "build/quarlo --strong")}
+
+
+def captures(fen, move):
+    """Whether a move in coordinates ("e4d5", "P@e4") takes a piece."""
+    if len(move) < 4 or move[1] == "@":
+        return False
+    board, _, _ = positions.parse_fen(fen)
+    to = (ord(move[3]) - ord("1")) * 8 + ord(move[2]) - ord("a")
+    return 0 <= to < 64 and board[to] != 0
 
 
 def score_chunk(task):
@@ -139,7 +174,7 @@ def score_chunk(task):
                 skipped += 1
                 continue
             s = engine.score(fen)
-            if s is None:
+            if s is None or (args.skip_captures and captures(fen, getattr(engine, "best", ""))):
                 skipped += 1
                 continue
             records.append(positions.make_record(fen, result, s))
@@ -161,6 +196,9 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--chunk", type=int, default=500)
     ap.add_argument("--work", help="where the chunks are kept (default: OUT.parts)")
+    ap.add_argument("--skip-captures", action="store_true",
+                    help="leave out the positions whose best move takes a piece (fairy): their score "
+                         "is the capture's, not the position's")
     args = ap.parse_args()
     if args.depth < 1 or args.jobs < 1 or args.chunk < 1:
         ap.error("--depth, --jobs and --chunk must be at least 1")
@@ -171,8 +209,8 @@ def main():
             lines += [ln for ln in f if ln.strip() and not ln.startswith("#")]
     # The work directory belongs to one set of arguments: a different corpus
     # or depth starts afresh rather than mixing scores.
-    ident = hashlib.sha1(("%s %s %d %d %s" % (args.engine, args.command, args.depth, args.chunk,
-                                              "".join(lines))).encode()).hexdigest()[:12]
+    ident = hashlib.sha1(("%s %s %d %d %s %s" % (args.engine, args.command, args.depth, args.chunk,
+                                                 args.skip_captures, "".join(lines))).encode()).hexdigest()[:12]
     work = args.work or args.out + ".parts"
     work = os.path.join(work, ident)
     os.makedirs(work, exist_ok=True)
