@@ -10,6 +10,8 @@
 namespace quarlo {
 
 bool nnue_enabled = false;
+bool nnue_verify = false;
+int64_t nnue_mismatches = 0;
 
 namespace {
 
@@ -320,6 +322,14 @@ const NnueAccumulator& nnue_current() {
   return stack[ply].acc;
 }
 
-int32_t nnue_evaluate() { return nnue_output(nnue_current(), pos.white_to_move ? 0 : 1); }
+int32_t nnue_evaluate() {
+  const NnueAccumulator& acc = nnue_current();
+  if (nnue_verify) {
+    NnueAccumulator fresh;
+    nnue_refresh(fresh);
+    if (std::memcmp(&fresh, &acc, sizeof fresh) != 0) ++nnue_mismatches;
+  }
+  return nnue_output(acc, pos.white_to_move ? 0 : 1);
+}
 
 }  // namespace quarlo

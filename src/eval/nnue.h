@@ -89,6 +89,10 @@ void nnue_push_move(const Move& m, int32_t hand_before);
 void nnue_push_null();
 // The score at the current ply, from the side to move's view.
 int32_t nnue_evaluate();
+// For tests: while set, every nnue_evaluate also computes its accumulator
+// afresh and counts the evaluations where the two differ.
+extern bool nnue_verify;
+extern int64_t nnue_mismatches;
 // The accumulator at the current ply brought up to date (for tests).
 const NnueAccumulator& nnue_current();
 

@@ -211,9 +211,12 @@ void do_move(const Move* list, int i) {
   Worker::Search& s = W.s;
   const Move& m = list[i];
   const int32_t piece = strong_mover(m);
-  const int32_t hand_before = m.from_square == 0 ? pos.holding[side_of(m.promoted_piece)][m.promoted_piece] : 0;
+  // The network's update needs the dropping side's count of the kind before the drop.
+  const bool net = nnue_enabled;
+  const int32_t hand_before =
+      net && m.from_square == 0 ? pos.holding[side_of(m.promoted_piece)][m.promoted_piece] : 0;
   make(list, i);
-  if (nnue_enabled) nnue_push_move(m, hand_before);
+  if (net) nnue_push_move(m, hand_before);
   key_history[game_ply + ply - 1] = pos.hash;
   s.path_piece[ply] = piece;
   s.path_to[ply] = m.to_square;

@@ -14,6 +14,8 @@
 #include "driver/strong_options.h"
 #include "position/attack.h"
 #include "position/makemove.h"
+#include "search/search_support.h"
+#include "search/strong_search.h"
 #include "support/engine.h"
 
 using namespace quarlo;
@@ -130,6 +132,45 @@ TEST(Nnue, IncrementalAccumulatorEqualsARefresh) {
   EXPECT_GT(seen.nulls, 10);
   EXPECT_GT(seen.holdings, 0);
   EXPECT_GT(seen.checks, 1000);
+}
+
+// The strong search with the network: at every evaluation of its tree the
+// accumulator it kept through its own moves, drops, captures and null moves
+// is the one a refresh computes, and the network, not the hand-written
+// evaluation, shapes the tree.
+TEST(Nnue, TheStrongSearchKeepsTheAccumulatorRight) {
+  struct Case {
+    const char* fen;
+    const char* holding;
+  };
+  const Case cases[] = {
+      {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -", "holding [PN] [pb]"},
+      {"r3k2r/pPpp1ppp/8/3Pp3/8/8/PpPP1PPP/R3K2R w KQkq e6", "holding [PPNBRQ] [ppnbrq]"},
+      {"4k3/1P4P1/8/2pP4/8/8/1p4p1/4K3 w - c6", "holding [PPPN] [ppb]"},
+  };
+  nnue_load_default();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    SearchInput in;
+    in.strong = 1;
+    search_position(c.fen, c.holding);
+    strong_search_reset();
+    output_capture_begin();
+    search_fixed_depth(6, in);
+    output_capture_end();
+    const int64_t hand_nodes = search_counters.nodes;
+    nnue_enabled = nnue_verify = true;
+    nnue_mismatches = 0;
+    search_position(c.fen, c.holding);
+    strong_search_reset();
+    output_capture_begin();
+    search_fixed_depth(6, in);
+    output_capture_end();
+    nnue_enabled = nnue_verify = false;
+    EXPECT_EQ(nnue_mismatches, 0);
+    EXPECT_GT(search_counters.nodes, 1000);
+    EXPECT_NE(search_counters.nodes, hand_nodes);
+  }
 }
 
 // Hand inputs count pieces up to a cap; beyond it more of a kind adds nothing.
