@@ -9,22 +9,12 @@
 // run on a quiet machine, --benchmark_filter=Nnue.
 #include <benchmark/benchmark.h>
 
-#include "bench_positions.h"
+#include "timed_search.h"
 
-#include "eval/ecache.h"
 #include "eval/nnue.h"
 #include "eval/strong_eval.h"
-#include "platform/clock.h"
-#include "platform/output.h"
 #include "position/attack.h"
-#include "position/fen.h"
-#include "position/hand.h"
-#include "position/history.h"
 #include "position/makemove.h"
-#include "position/movegen.h"
-#include "search/iterate.h"
-#include "search/search.h"
-#include "search/strong_search.h"
 
 using namespace quarlo;
 using namespace quarlo_bench;
@@ -52,21 +42,10 @@ void BM_NnueStrongSearch(benchmark::State& state) {
   int64_t depth = 0, total_nodes = 0;
   double seconds = 0;
   for (auto _ : state) {
-    set_up(p);
-    ecache_reset();
-    strong_search_reset();
-    output_capture_begin();
-    begin_search(input);
-    search_start_time = wall_now();
-    Move best;
-    int32_t score;
-    search_within(input, &best, &score);
-    const int64_t used = centis_since(search_start_time);
-    output_capture_end();
-    benchmark::DoNotOptimize(best);
-    depth = depth_completed;
-    total_nodes += search_counters.nodes;
-    seconds += static_cast<double>(used) / 100.0;
+    const TimedSearch t = timed_search(p, input);
+    depth = t.depth;
+    total_nodes += t.nodes;
+    seconds += t.seconds;
   }
   nnue_enabled = false;
   state.counters["depth"] = static_cast<double>(depth);
@@ -79,53 +58,39 @@ BENCHMARK(BM_NnueStrongSearch)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// One evaluation of each position in turn. range(0): 0 network refreshed,
-// 1 network after a move (one make and the incremental update), 2
-// hand-written.
+// One evaluation of a middlegame with pieces in hand (the third benchmark
+// position). range(0): 0 the network refreshed; 1 the network after a move,
+// kept incrementally (make, the update, the output, unmake); 2 the
+// hand-written evaluation (uncached).
 void BM_NnueEvaluation(benchmark::State& state) {
   bench_engine_setup();
   const int how = static_cast<int>(state.range(0));
-  // Each position with the first legal move of its list, made.
-  struct Prepared {
-    Position before;
-    Move moves[MAX_MOVES];
-    int index;
-  };
-  static Prepared prepared[5];
-  for (int i = 0; i < 5; ++i) {
-    set_up(BENCH_POSITIONS[i]);
-    gen_all(prepared[i].moves);
-    prepared[i].index = 0;
-    for (int k = 0; k < numb_moves; ++k) {
-      make(prepared[i].moves, k);
-      const bool legal = check_legal(prepared[i].moves, k);
-      unmake(prepared[i].moves, k);
-      if (legal) {
-        prepared[i].index = k;
-        break;
-      }
+  set_up(BENCH_POSITIONS[2]);
+  static Move moves[MAX_MOVES];
+  gen_all(moves);
+  int index = 0;
+  for (int k = 0; k < numb_moves; ++k) {
+    make(moves, k);
+    const bool legal = check_legal(moves, k);
+    unmake(moves, k);
+    if (legal) {
+      index = k;
+      break;
     }
-    prepared[i].before = pos;
   }
-  int i = 0;
+  const Move m = moves[index];
+  const int32_t hand_before = m.from_square == 0 ? pos.holding[side_of(m.promoted_piece)][m.promoted_piece] : 0;
+  ply = 1;
+  nnue_root();
   for (auto _ : state) {
-    Prepared& p = prepared[i];
-    i = (i + 1) % 5;
-    pos = p.before;
-    ply = 1;
     int32_t v;
     if (how == 0) {
       v = nnue_evaluate_fresh();
     } else if (how == 1) {
-      state.PauseTiming();
-      nnue_root();
-      state.ResumeTiming();
-      const Move& m = p.moves[p.index];
-      const int32_t hand_before = m.from_square == 0 ? pos.holding[side_of(m.promoted_piece)][m.promoted_piece] : 0;
-      make(p.moves, p.index);
+      make(moves, index);
       nnue_push_move(m, hand_before);
       v = nnue_evaluate();
-      unmake(p.moves, p.index);
+      unmake(moves, index);
     } else {
       v = strong_eval_white();
     }

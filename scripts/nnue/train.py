@@ -260,10 +260,13 @@ def main():
         held_text = "%.5f" % evaluate(model, held, s) if len(held) else "- (none held out)"
         print("epoch %d: training loss %.5f, held-out loss %s (%.0f s)" %
               (epoch, total / len(train), held_text, time.time() - start), flush=True)
-    size = write_net(args.out, model, s["scale"])
+    # The engine's centipawns: the scorer's, times engine_scale (the strong
+    # search's margins are set for its own evaluation's scale).
+    engine_scale = int(round(s["scale"] * s.get("engine_scale", 1.0)))
+    size = write_net(args.out, model, engine_scale)
     print("wrote %s (%d bytes)" % (args.out, size))
     if args.check:
-        write_check(args.check, model, held if len(held) else train, s["scale"])
+        write_check(args.check, model, held if len(held) else train, engine_scale)
         print("wrote %s" % args.check)
     if args.model:
         torch.save(model.state_dict(), args.model)
