@@ -53,6 +53,13 @@ void ensure_loaded() {
   if (!net_loaded) nnue_load_default();
 }
 
+// Of a count in hand, the pieces really there: the ghost pieces (announced
+// by the partner, not yet come) are left to the search's own judgement, as
+// the network learnt from games without them.
+inline int real_in_hand(int side, int32_t code, int32_t count) {
+  return std::max(0, count - pos.ghost_holding[side][code]);
+}
+
 inline int sq64_of(int32_t square) { return (rank_of[square] - 1) * 8 + file_of[square] - 1; }
 
 inline void add_input(NnueAccumulator& acc, int view, int input) {
@@ -219,7 +226,7 @@ void nnue_refresh(NnueAccumulator& acc) {
   for (int side = 0; side < 2; ++side)
     for (int32_t code = white_pawn + side; code <= black_bishop; code += 2) {
       if (KIND[code] == 5) continue;
-      const int count = pos.holding[side][code];
+      const int count = real_in_hand(side, code, pos.holding[side][code]);
       for (int n = 1; n <= count && n <= NNUE_HAND_CAP[KIND[code]]; ++n)
         for (int view = 0; view < 2; ++view) add_input(acc, view, nnue_hand_input(view, code, n));
     }
@@ -272,7 +279,9 @@ void nnue_push_move(const Move& m, int32_t hand_before) {
     piece(now, to, true);
     const int side = side_of(now);
     // The count only falls by the drop; the inputs between stay as they were.
-    for (int32_t k = pos.holding[side][now] + 1; k <= hand_before && n < MAX_CHANGES; ++k)
+    const int after = real_in_hand(side, now, pos.holding[side][now]);
+    const int before = real_in_hand(side, now, hand_before);
+    for (int k = after + 1; k <= before && n < MAX_CHANGES; ++k)
       e.changes[n++] = Change{static_cast<int8_t>(now), static_cast<int8_t>(std::min<int32_t>(k, 127)), true, false};
     e.count = n;
     return;

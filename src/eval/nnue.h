@@ -6,7 +6,8 @@
 // for Black so that its first rank is rank 1):
 //   768  a piece of a colour and kind (PNBRQK) on a square
 //    48  "at least n of a kind in hand", per colour, n = 1..8 for pawns and
-//        1..4 for the other kinds
+//        1..4 for the other kinds (the pieces really in hand: ghost pieces
+//        are not counted)
 // An accumulator holds, for each side, the hidden layer's sums before the
 // clipping (int16); a move changes a few inputs, so the strong search keeps
 // one accumulator per ply and brings it up to date from the one below when

@@ -114,7 +114,10 @@ TEST(Nnue, IncrementalAccumulatorEqualsARefresh) {
     set_up(fen);
     for (int line = 0; line < 60; ++line) {
       if (line % 10 == 9) {
-        // A "holding" line between searches: the root begins afresh.
+        // A "holding" line between searches, now and then with a ghost
+        // piece: the root begins afresh.
+        pos.ghost_holding[0][white_pawn] = static_cast<int32_t>(rng() % 2);
+        pos.ghost_holding[1][black_knight] = static_cast<int32_t>(rng() % 2);
         parse_holding(holdings[rng() % 4]);
         ++seen.holdings;
       }
@@ -173,8 +176,9 @@ TEST(Nnue, TheStrongSearchKeepsTheAccumulatorRight) {
   }
 }
 
-// Hand inputs count pieces up to a cap; beyond it more of a kind adds nothing.
-TEST(Nnue, HandInputsStopAtTheirCap) {
+// Hand inputs count the pieces in hand up to a cap; beyond it more of a
+// kind adds nothing, and a ghost piece counts for nothing.
+TEST(Nnue, HandInputsCountThePiecesReallyInHandUpToACap) {
   EXPECT_EQ(nnue_hand_input(0, white_pawn, 0), -1);
   EXPECT_EQ(nnue_hand_input(0, white_pawn, 9), -1);
   EXPECT_EQ(nnue_hand_input(0, white_queen, 5), -1);
@@ -185,6 +189,12 @@ TEST(Nnue, HandInputsStopAtTheirCap) {
   set_up("4k3/8/8/8/8/8/8/4K3[PPPPPPPP] w - - 0 1");
   const int32_t eight = nnue_evaluate_fresh();
   set_up("4k3/8/8/8/8/8/8/4K3[PPPPPPPPPPPP] w - - 0 1");
+  EXPECT_EQ(nnue_evaluate_fresh(), eight);
+  // A ghost piece is no piece in hand for the network.
+  set_up("4k3/8/8/8/8/8/8/4K3[PPPPPPPP] w - - 0 1");
+  pos.ghost_holding[1][black_queen] = 1;
+  parse_holding("holding [PPPPPPPP] []");
+  EXPECT_EQ(pos.holding[1][black_queen], 1);
   EXPECT_EQ(nnue_evaluate_fresh(), eight);
 }
 
