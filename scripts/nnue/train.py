@@ -13,6 +13,11 @@ The loss is the squared difference of the network's chance from it. A
 share (held_out) of the positions, taken in blocks so that positions of one
 game mostly fall on one side, is kept out of the training and measured.
 
+The settings (net/train-settings.json) also say whether the positions are
+learnt mirrored left to right as well (mirror), and how the scorer's
+centipawns are scaled to the engine's (engine_scale: the strong search's
+margins are set for its hand-written evaluation's scale).
+
 --check writes FEN<TAB>score lines of held-out positions with the float
 network's score in centipawns, which the engine's test compares with its
 own integer evaluation of the file written.
