@@ -278,7 +278,7 @@ void nnue_push_move(const Move& m, int32_t hand_before) {
   if (m.from_square == 0) {
     piece(now, to, true);
     const int side = side_of(now);
-    // The count only falls by the drop; the inputs between stay as they were.
+    // A drop takes a piece from the hand: the count inputs it passes go off.
     const int after = real_in_hand(side, now, pos.holding[side][now]);
     const int before = real_in_hand(side, now, hand_before);
     for (int k = after + 1; k <= before && n < MAX_CHANGES; ++k)
