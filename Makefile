@@ -84,9 +84,9 @@ soak: programs
 # The strong mode's network made again, the whole way: the positions of
 # NET_CORPUS scored by Fairy-Stockfish at NET_DEPTH (in NET_JOBS processes),
 # a training of NET_EPOCHS, and the weights file NET_OUT, which the engine
-# then loads. By default a small sample into build/net/; for the network
-# built into the program, a corpus of millions of positions and
-# NET_OUT=net/default.nnue (README: "The network"). Not part of run or test.
+# then loads. By default a small sample into build/net/; net/README.md
+# tells how the network built into the program was made. Not part of run or
+# test.
 NET_CORPUS ?= net/sample.corpus
 NET_DEPTH ?= 6
 NET_EPOCHS ?= 3
