@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_ARGS ?=
 
-.PHONY: all programs tests run test test-release test-sanitize bench soak bootstrap bootstrap-test clean book install uninstall
+.PHONY: all programs tests run test test-release test-sanitize bench soak bootstrap bootstrap-test clean book install uninstall net
 
 # What make run and make install build: no tests, no benchmarks.
 PROGRAMS = quarlo bughouse-match bughouse-play book-lines books man-pages
@@ -81,6 +81,28 @@ soak: programs
 	cmake --build build-asan -j $(JOBS) --target quarlo
 	./scripts/soak
 	SOAK_ENGINE=$(CURDIR)/build-asan/quarlo SOAK_NAME=soak-asan ./scripts/soak
+
+# The strong mode's network made again, the whole way: the positions of
+# NET_CORPUS scored by Fairy-Stockfish at NET_DEPTH (in NET_JOBS processes),
+# a training of NET_EPOCHS, and the weights file NET_OUT, which the engine
+# then loads. By default a small sample into build/net/; net/README.md
+# tells how the network built into the program was made. Not part of run or
+# test.
+NET_CORPUS ?= net/sample.corpus
+NET_DEPTH ?= 6
+NET_EPOCHS ?= 3
+NET_JOBS ?= 4
+NET_OUT ?= build/net/sample.nnue
+NET_DATA ?= $(basename $(NET_OUT)).data
+NET_PYTHON = /usr/bin/python3
+net:
+	@./scripts/bootstrap net
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
+	cmake --build build -j $(JOBS) --target quarlo
+	@mkdir -p $(dir $(NET_OUT)) $(dir $(NET_DATA))
+	$(NET_PYTHON) scripts/nnue/score_positions.py $(NET_CORPUS) --out $(NET_DATA) --depth $(NET_DEPTH) --jobs $(NET_JOBS)
+	$(NET_PYTHON) scripts/nnue/train.py $(NET_DATA) --out $(NET_OUT) --epochs $(NET_EPOCHS) --check $(basename $(NET_OUT)).check
+	./scripts/nnue/check-net build/quarlo $(NET_OUT)
 
 clean:
 	rm -rf build build-asan run

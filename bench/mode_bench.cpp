@@ -4,21 +4,7 @@
 // quiet machine: these are wall-clock searches.
 #include <benchmark/benchmark.h>
 
-#include "bench_positions.h"
-
-#include "eval/ecache.h"
-#include "platform/clock.h"
-#include "platform/output.h"
-#include "position/fen.h"
-#include "position/hand.h"
-#include "position/history.h"
-#include "position/material.h"
-#include "position/movegen.h"
-#include "position/position.h"
-#include "search/iterate.h"
-#include "search/search.h"
-#include "search/strong_search.h"
-#include "search/tt.h"
+#include "timed_search.h"
 
 using namespace quarlo;
 using namespace quarlo_bench;
@@ -36,27 +22,10 @@ void BM_ModeTimedSearch(benchmark::State& state) {
   int64_t depth = 0, total_nodes = 0;
   double seconds = 0;
   for (auto _ : state) {
-    comp_color = 0;
-    init_game();
-    set_board(p.fen);
-    parse_holding(p.hands);
-    start_game_record();
-    clear_tt();
-    clear_quiescent_table();
-    ecache_reset();
-    strong_search_reset();
-    output_capture_begin();
-    begin_search(input);
-    search_start_time = wall_now();
-    Move best;
-    int32_t score;
-    search_within(input, &best, &score);
-    const int64_t used = centis_since(search_start_time);
-    output_capture_end();
-    benchmark::DoNotOptimize(best);
-    depth = depth_completed;
-    total_nodes += search_counters.nodes;
-    seconds += static_cast<double>(used) / 100.0;
+    const TimedSearch t = timed_search(p, input);
+    depth = t.depth;
+    total_nodes += t.nodes;
+    seconds += t.seconds;
   }
   state.counters["depth"] = static_cast<double>(depth);
   // Per second of the search's own clock, and per second of processor time

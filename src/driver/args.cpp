@@ -5,7 +5,9 @@
 #include <string>
 
 #include "driver/config.h"
+#include "driver/strong_options.h"
 #include "driver/work_dir.h"
+#include "eval/nnue.h"
 #include "platform/output.h"
 #include "platform/version.h"
 
@@ -16,6 +18,13 @@ namespace {
 bool print_help();
 bool choose_strong() {
   strong_mode = 1;
+  return true;
+}
+
+// A network given on the command line is the one to play with.
+bool use_network(const char* path) {
+  strong_load_network(path);
+  nnue_enabled = true;
   return true;
 }
 
@@ -31,6 +40,8 @@ const Argument ARGUMENTS[] = {
     {"--version", "print the version and exit", print_version},
     {"--dir", "work in DIR (made when missing; given the installed books the first time)", nullptr, use_work_dir,
      "DIR"},
+    {"--net", "strong mode: evaluate with the network in FILE (options UseNet, EvalFile)", nullptr,
+     use_network, "FILE"},
 };
 
 bool print_help() {

@@ -317,8 +317,12 @@ void dispatch_line(char* line) {
     opponent_move(line);
     return;
   }
+  // An option's value may be a file name: of an option line only the name
+  // is lower-cased.
+  const bool keep_value = strong_mode && strncasecmp(line, "option", 6) == 0;
   if (!std::strstr(line, "setboard"))
-    for (char* p = line; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    for (char* p = line; *p && !(keep_value && *p == '='); ++p)
+      *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
   if (refused_while_editing(line)) return;
   for (const Command& c : COMMANDS) {
     if (matches(c, line)) {

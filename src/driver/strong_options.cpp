@@ -9,6 +9,7 @@
 #include "driver/game_record.h"
 #include "driver/team.h"
 #include "eval/ecache.h"
+#include "eval/nnue.h"
 #include "eval/strong_eval.h"
 #include "platform/output.h"
 #include "search/strong_search.h"
@@ -29,9 +30,46 @@ void each_param(F f) {
   for (int i = 0; i < n; ++i) f(p[i], false);
 }
 
+// The network's two options (their names come lower-cased): whether the
+// search evaluates with it, and the weights file it loads (empty or
+// "built-in": the program's own).
+bool network_option(const std::string& name, const char* eq, const char* line) {
+  if (name == "usenet") {
+    const std::string v = eq ? eq + 1 : "";
+    if (v == "true" || v == "1")
+      nnue_enabled = true;
+    else if (v == "false" || v == "0")
+      nnue_enabled = false;
+    else
+      out("Error (bad value): %s\n", line);
+    return true;
+  }
+  if (name == "evalfile") {
+    std::string path = eq ? eq + 1 : "";
+    while (!path.empty() && path.back() == ' ') path.pop_back();
+    strong_load_network(path.c_str());
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+void strong_load_network(const char* path) {
+  if (*path == '\0' || std::strcmp(path, "built-in") == 0) {
+    nnue_load_default();
+    return;
+  }
+  std::string error;
+  if (!nnue_load_file(path, &error)) {
+    nnue_load_default();
+    out("Error (network file): %s; the built-in network is used\n", error.c_str());
+  }
+}
+
 void announce_strong_options() {
+  out("feature option=\"UseNet -check %d\"\n", nnue_enabled ? 1 : 0);
+  out("feature option=\"EvalFile -file %s\"\n", nnue_source().c_str());
   each_param([](const StrongParam& p, bool) {
     out("feature option=\"%s -spin %d %d %d\"\n", p.name, p.default_value, p.min, p.max);
   });
@@ -47,6 +85,7 @@ void cmd_option(const char* line) {
   while (*text == ' ') ++text;
   const char* eq = std::strchr(text, '=');
   const std::string name(text, eq ? static_cast<size_t>(eq - text) : std::strlen(text));
+  if (network_option(name, eq, line)) return;
   bool found = false, done = false;
   each_param([&](const StrongParam& p, bool eval) {
     if (found || name != p.name) return;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/nnue.h"
 #include "eval/strong_eval.h"
 #include "platform/clock.h"
 #include "position/attack.h"
@@ -200,7 +201,7 @@ void init_lmr() {
 }
 
 int32_t evaluate() {
-  int32_t e = strong_eval();
+  int32_t e = nnue_enabled ? nnue_evaluate() : strong_eval();
   if (W.s.request_on) e += pos.white_to_move ? W.s.request_score : -W.s.request_score;
   return e;
 }
@@ -211,7 +212,12 @@ void do_move(const Move* list, int i) {
   Worker::Search& s = W.s;
   const Move& m = list[i];
   const int32_t piece = strong_mover(m);
+  // The network's update needs the dropping side's count of the kind before the drop.
+  const bool net = nnue_enabled;
+  const int32_t hand_before =
+      net && m.from_square == 0 ? pos.holding[side_of(m.promoted_piece)][m.promoted_piece] : 0;
   make(list, i);
+  if (net) nnue_push_move(m, hand_before);
   key_history[game_ply + ply - 1] = pos.hash;
   s.path_piece[ply] = piece;
   s.path_to[ply] = m.to_square;
@@ -240,6 +246,7 @@ void do_null() {
   ++pos.fifty;
   pos.hash ^= NULL_MOVE_KEY;
   key_history[game_ply + ply - 1] = pos.hash;
+  if (nnue_enabled) nnue_push_null();
   W.s.path_piece[ply] = 0;
   W.s.path_to[ply] = 0;
   W.s.request_delta[ply] = 0;
@@ -801,6 +808,9 @@ bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
     return by_rule;  // a draw by rule gives the null move, as the classic search does
   }
   const int32_t in_chk = in_check();
+  // The hands may have changed since the last search: the network's
+  // accumulators begin afresh at the root.
+  if (nnue_enabled) nnue_root();
   Move chosen = s.root_moves[0];  // never end without a move
   int32_t chosen_score = 0;
   int32_t previous = 0;

@@ -52,5 +52,7 @@ Install them with:  sudo apt-get install -y libgdbm-dev"
 check "test needs the toolchain" test "libgdbm-dev libboost-dev python3 groff-base parallel" 1 "Missing for the test target: libgtest-dev libgmock-dev libbenchmark-dev chromium xboard xvfb nodejs npm
 Install them with:  sudo apt-get install -y libgtest-dev libgmock-dev libbenchmark-dev chromium xboard xvfb nodejs npm"
 EXTRA_PATH="$tmp/node" check "test with everything" test "libgdbm-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev parallel chromium xboard xvfb python3 groff-base" 0 ""
-check "an unknown target" install "" 2 "usage: scripts/bootstrap [build | test]"
+check "net needs Python's NumPy and PyTorch and Fairy-Stockfish" net "libgdbm-dev libboost-dev python3-numpy" 1 "Missing for the net target: python3-torch fairy-stockfish
+Install them with:  sudo apt-get install -y python3-torch fairy-stockfish"
+check "an unknown target" install "" 2 "usage: scripts/bootstrap [build | test | net]"
 exit $failed
