@@ -52,5 +52,8 @@ Install them with:  sudo apt-get install -y libgdbm-dev"
 check "test needs the toolchain" test "libgdbm-dev libboost-dev python3 groff-base parallel" 1 "Missing for the test target: libgtest-dev libgmock-dev libbenchmark-dev chromium xboard xvfb nodejs npm
 Install them with:  sudo apt-get install -y libgtest-dev libgmock-dev libbenchmark-dev chromium xboard xvfb nodejs npm"
 EXTRA_PATH="$tmp/node" check "test with everything" test "libgdbm-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev parallel chromium xboard xvfb python3 groff-base" 0 ""
-check "an unknown target" install "" 2 "usage: scripts/bootstrap [build | test]"
+check "tune needs the opponent, GNU parallel and Python" tune "libgdbm-dev libboost-dev parallel" 1 "Missing for the tune target: fairy-stockfish python3
+Install them with:  sudo apt-get install -y fairy-stockfish python3"
+check "tune with everything" tune "libgdbm-dev libboost-dev fairy-stockfish parallel python3" 0 ""
+check "an unknown target" install "" 2 "usage: scripts/bootstrap [build | test | tune]"
 exit $failed
