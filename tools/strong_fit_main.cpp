@@ -33,8 +33,8 @@ const char HELP[] =
     "  --set NAME=VALUE   start from this value of a weight\n"
     "  -o FILE            write the fitted table to FILE as well\n"
     "The error before and after, on the fitted positions and on the held-out\n"
-    "tenth, goes to standard error with the progress; the table to standard\n"
-    "output.\n";
+    "tenth, goes to standard error with the progress and the changed weights\n"
+    "as the engine's options; the table to standard output.\n";
 
 int usage(const std::string& complaint) {
   std::fprintf(stderr, "quarlo-fit: %s\n%s", complaint.c_str(), USAGE);
@@ -173,6 +173,13 @@ int main(int argc, char** argv) {
                "fitted, %.6f held out\n",
                r.k, r.before.fitted_error(), r.before.held_error(), r.passes, r.changes, r.after.fitted_error(),
                r.after.held_error());
+  // The changes as the engine's options, to measure the table without a
+  // rebuild (bughouse-match --engine "quarlo --strong" option.NAME=VALUE ...).
+  std::string changed;
+  for (int i = 0; i < count; ++i)
+    if (*params[i].value != params[i].default_value)
+      changed += std::string(" option.") + params[i].name + "=" + std::to_string(*params[i].value);
+  std::fprintf(stderr, "quarlo-fit: changed:%s\n", changed.empty() ? " nothing" : changed.c_str());
   const std::string table = weights_table(strong_weights);
   std::fputs(table.c_str(), stdout);
   if (!output.empty() && !write_file_atomic(output, table, error)) {

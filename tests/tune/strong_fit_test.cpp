@@ -177,3 +177,39 @@ TEST(StrongFit, RecoversKnownWeightsFromTheirOwnLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StrongFitProgram, WritesTheTableAndNamesAWrongCommandLine) {
+  const std::string fit = QUARLO_BUILD_DIR "/quarlo-fit";
+  TempDir tmp;
+  tmp.write("c.txt", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR[Nb] b KQkq e3 0 1\t1\t1.1\t30\n"
+                     "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR[Nb] w KQkq e6 0 2\t0\t1.2\t-\n");
+  ShellResult r = run_shell("cd " + tmp.path() + " && timeout 60 " + fit + " --passes 0 -o t.txt c.txt 2> err");
+  EXPECT_EQ(r.status, 0) << tmp.read("err");
+  EXPECT_EQ(r.output, weights_table(STRONG_DEFAULT_WEIGHTS));
+  EXPECT_EQ(tmp.read("t.txt"), r.output);
+  EXPECT_NE(tmp.read("err").find("quarlo-fit: changed: nothing\n"), std::string::npos) << tmp.read("err");
+  const struct {
+    std::string args;
+    int status;
+    std::string complaint;  // the first line on standard error
+  } cases[] = {
+      {"", 2, "quarlo-fit: no corpus"},
+      {"--workers 0 c.txt", 2, "quarlo-fit: --workers needs a number from 1 to 256"},
+      {"--params eval_tempo,bogus c.txt", 2, "quarlo-fit: no such weight: bogus"},
+      {"--params eval_tempo --fix eval_kd_cap c.txt", 2, "quarlo-fit: --params and --fix do not go together"},
+      {"--set eval_tempo c.txt", 2, "quarlo-fit: --set needs NAME=VALUE of a weight, not eval_tempo"},
+      {"c.txt d.txt", 2, "quarlo-fit: one corpus only"},
+      {"none.txt", 1, "quarlo-fit: cannot read none.txt: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    r = run_shell("cd " + tmp.path() + " && timeout 60 " + fit + " " + c.args + " 2> err");
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.output, "") << c.args;
+    const std::string err = tmp.read("err");
+    EXPECT_EQ(err.substr(0, err.find('\n')), c.complaint) << c.args;
+  }
+}
+
+}  // namespace
