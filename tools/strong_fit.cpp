@@ -335,6 +335,7 @@ double fit_k(FitWorkers& workers) {
 namespace {
 
 constexpr int MAX_STEPS_PER_PASS = 32;
+constexpr int EARLY_STOP_PASSES = 2;
 
 int32_t first_step(const StrongParam& p) {
   const int32_t v = std::abs(p.default_value);
@@ -370,6 +371,13 @@ FitReport fit_weights(FitWorkers& workers, const FitOptions& options) {
   StrongWeights best = strong_weights;
   double best_error = report.before.fitted_error();
   report.after = report.before;
+  // With early stopping the table given back is that of the pass with the
+  // least held-out error, and the fit ends when that has not fallen for
+  // EARLY_STOP_PASSES passes: what the fitted positions alone would still
+  // gain is their noise.
+  StrongWeights kept = strong_weights;
+  double kept_held = report.before.held_error();
+  int since_kept = 0;
   std::string failed;
   for (int pass = 1; pass <= options.passes && !out_of_time() && workers.ok(failed); ++pass) {
     double base = workers.leaves(k).fitted_error();
@@ -406,14 +414,21 @@ FitReport fit_weights(FitWorkers& workers, const FitOptions& options) {
     if (better) {
       best = strong_weights;
       best_error = now.fitted_error();
-      report.after = now;
       report.changes += changes;
+      if (!options.early_stop || now.held_error() < kept_held) {
+        kept = strong_weights;
+        kept_held = now.held_error();
+        report.after = now;
+        report.kept_pass = pass;
+        since_kept = 0;
+      }
     } else {
       strong_weights = best;
     }
     if (options.verbose)
       std::fprintf(stderr, "pass %d: %d changes, error %.6f fitted, %.6f held out%s\n", pass, changes,
                    now.fitted_error(), now.held_error(), better ? "" : " (not kept)");
+    if (options.early_stop && ++since_kept > EARLY_STOP_PASSES) break;
     if (!better || changes == 0) {
       bool smallest = true;
       for (int32_t& s : step) {
@@ -423,7 +438,7 @@ FitReport fit_weights(FitWorkers& workers, const FitOptions& options) {
       if (smallest) break;
     }
   }
-  strong_weights = best;
+  strong_weights = kept;
   strong_eval_params_changed();
   return report;
 }

@@ -93,17 +93,19 @@ struct FitOptions {
   int passes = 20;
   double minutes = 0;                // 0: no limit
   bool verbose = true;
+  bool early_stop = true;            // keep the pass with the least held-out error
 };
 struct FitReport {
   double k = 0;
   ErrorSums before, after;  // quiescence scores at the start and at the end
   int passes = 0;
+  int kept_pass = 0;  // the pass whose table was kept (0: the start)
   int changes = 0;
 };
 // Coordinate descent over the chosen weights: each weight is moved by its
 // step up or down while that lowers the error of the fitted positions; a
 // pass that changes nothing halves the steps. Leaves strong_weights at the
-// best table found.
+// table kept (with early stopping, that of the least held-out error).
 FitReport fit_weights(FitWorkers& workers, const FitOptions& options);
 
 // The table in the form the source keeps STRONG_DEFAULT_WEIGHTS.

@@ -20,7 +20,8 @@ namespace {
 
 const char USAGE[] =
     "usage: quarlo-fit [--workers N] [--k K] [--params NAME,...] [--fix NAME,...] [--passes N]\n"
-    "                  [--minutes M] [--max-positions N] [--set NAME=VALUE]... [-o FILE] CORPUS\n";
+    "                  [--minutes M] [--max-positions N] [--set NAME=VALUE]... [--no-early-stop]\n"
+    "                  [-o FILE] CORPUS\n";
 
 const char HELP[] =
     "  --workers N        processes that share the positions (default 1)\n"
@@ -31,6 +32,9 @@ const char HELP[] =
     "  --minutes M        stop after about M minutes (default: no limit)\n"
     "  --max-positions N  read at most N positions\n"
     "  --set NAME=VALUE   start from this value of a weight\n"
+    "  --no-early-stop    keep the last pass, not the one of the least held-out\n"
+    "                     error (the fit then ends when no pass helps the fitted\n"
+    "                     positions)\n"
     "  -o FILE            write the fitted table to FILE as well\n"
     "The error before and after, on the fitted positions and on the held-out\n"
     "tenth, goes to standard error with the progress and the changed weights\n"
@@ -125,6 +129,8 @@ int main(int argc, char** argv) {
         return usage("--set needs NAME=VALUE of a weight, not " + (next ? s : std::string("nothing")));
       start.emplace_back(index, static_cast<int32_t>(v));
       ++i;
+    } else if (a == "--no-early-stop") {
+      options.early_stop = false;
     } else if (a == "-o") {
       if (!next) return usage("-o needs a file");
       output = next;
@@ -169,9 +175,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr,
-               "quarlo-fit: K %.4f; error before %.6f fitted, %.6f held out; after %d passes (%d changes) %.6f "
-               "fitted, %.6f held out\n",
-               r.k, r.before.fitted_error(), r.before.held_error(), r.passes, r.changes, r.after.fitted_error(),
+               "quarlo-fit: K %.4f; error before %.6f fitted, %.6f held out; after %d passes, the table of pass "
+               "%d: %.6f fitted, %.6f held out\n",
+               r.k, r.before.fitted_error(), r.before.held_error(), r.passes, r.kept_pass, r.after.fitted_error(),
                r.after.held_error());
   // The changes as the engine's options, to measure the table without a
   // rebuild (bughouse-match --engine "quarlo --strong" option.NAME=VALUE ...).
