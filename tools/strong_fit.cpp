@@ -107,6 +107,15 @@ bool load_corpus(const std::string& path, std::vector<FitPosition>& out, std::st
       error = where + "the engine cannot set up " + fields[0];
       return false;
     }
+    if (fields.size() > 3 && fields[3] != "-") {
+      char* end = nullptr;
+      const long v = std::strtol(fields[3].c_str(), &end, 10);
+      if (fields[3].empty() || *end != '\0' || v < -1000000 || v > 1000000) {
+        error = where + "the score must be centipawns or -, not \"" + fields[3] + "\"";
+        return false;
+      }
+      p.eval = static_cast<int32_t>(pos.white_to_move ? v : -v);
+    }
     p.fen = fields[0];
     p.held_out = text_hash(fields.size() > 2 ? fields[2] : fields[0]) % 10 == 0;
     out.push_back(std::move(p));
@@ -137,6 +146,8 @@ enum Command : int32_t { SEARCH = 1, SCORED = 2, LEAVES = 3 };
 struct Request {
   int32_t command;
   double k;
+  double eval_weight;  // L of the target
+  double eval_k;       // the K of its sigmoid of the corpus's score
   StrongWeights weights;
 };
 
@@ -177,7 +188,7 @@ struct Slice {
   std::vector<uint8_t> mate;
   size_t first = 0, stride = 1;
 
-  ErrorSums run(int32_t command, double k) {
+  ErrorSums run(int32_t command, double k, double eval_weight, double eval_k) {
     ErrorSums sums;
     std::vector<FitPosition>& all = *positions;
     for (size_t i = first, j = 0; i < all.size(); i += stride, ++j) {
@@ -198,7 +209,10 @@ struct Slice {
         for (size_t m = 0; m < p.leaf.size(); ++m) make(p.leaf.data(), static_cast<int>(m));
         s = leaf_white();
       }
-      const double e = p.result - expected_score(k, s);
+      double target = p.result;
+      if (eval_weight > 0 && p.eval != NO_EVAL)
+        target = (1 - eval_weight) * p.result + eval_weight * expected_score(eval_k, p.eval);
+      const double e = target - expected_score(k, s);
       (p.held_out ? sums.held : sums.fitted) += e * e;
       (p.held_out ? sums.held_n : sums.fitted_n) += 1;
     }
@@ -214,7 +228,8 @@ struct FitWorkers::Worker {
   Slice slice;
 };
 
-FitWorkers::FitWorkers(std::vector<FitPosition>& positions, int count) : positions_(positions) {
+FitWorkers::FitWorkers(std::vector<FitPosition>& positions, int count, double eval_weight)
+    : positions_(positions), eval_weight_(eval_weight) {
   fit_engine_init();
   count = std::max(1, count);
   workers_.resize(static_cast<size_t>(count));
@@ -252,7 +267,7 @@ FitWorkers::FitWorkers(std::vector<FitPosition>& positions, int count) : positio
       while (read_all(down[0], &r, sizeof r)) {
         strong_weights = r.weights;
         strong_eval_params_changed();
-        const ErrorSums sums = s.run(r.command, r.k);
+        const ErrorSums sums = s.run(r.command, r.k, r.eval_weight, r.eval_k);
         if (!write_all_bytes(up[1], &sums, sizeof sums)) break;
       }
       _exit(0);
@@ -284,8 +299,9 @@ ErrorSums FitWorkers::ask(int command, double k) {
   ErrorSums total;
   if (!error_.empty()) return total;
   strong_eval_params_changed();
-  if (workers_.size() == 1) return workers_[0].slice.run(command, k);
-  const Request r{command, k, strong_weights};
+  const double weight = results_only_ ? 0 : eval_weight_;
+  if (workers_.size() == 1) return workers_[0].slice.run(command, k, weight, eval_k_);
+  const Request r{command, k, weight, eval_k_, strong_weights};
   for (Worker& w : workers_)
     if (!write_all_bytes(w.to, &r, sizeof r)) error_ = "a worker stopped";
   for (Worker& w : workers_) {
@@ -307,6 +323,9 @@ ErrorSums FitWorkers::scored(double k) { return ask(SCORED, k); }
 ErrorSums FitWorkers::leaves(double k) { return ask(LEAVES, k); }
 
 double fit_k(FitWorkers& workers) {
+  // On the results alone: a blend with the scores' sigmoid at the same K
+  // would be matched best by no scale at all.
+  workers.results_only(true);
   // Golden-section search on log K: the error is smooth and has one least
   // value in K for any sensible set of scores.
   const double ratio = (std::sqrt(5.0) - 1) / 2;
@@ -329,6 +348,7 @@ double fit_k(FitWorkers& workers) {
       fb = error(b);
     }
   }
+  workers.results_only(false);
   return std::exp((lo + hi) / 2);
 }
 
@@ -363,6 +383,7 @@ FitReport fit_weights(FitWorkers& workers, const FitOptions& options) {
   workers.search(1.0);
   report.k = options.k > 0 ? options.k : fit_k(workers);
   const double k = report.k;
+  workers.set_eval_k(k);
   report.before = workers.scored(k);
   if (options.verbose)
     std::fprintf(stderr, "K %.4f: error %.6f on %.0f fitted positions, %.6f on %.0f held out\n", k,

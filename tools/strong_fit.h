@@ -1,7 +1,12 @@
 // The logistic fit of the strong evaluation's weights on a corpus of
 // labelled positions (the lines bughouse-corpus writes): the error of a
-// weight table is the mean of (result - 1 / (1 + 10^(-K score / 400)))^2
+// weight table is the mean of (target - 1 / (1 + 10^(-K score / 400)))^2
 // over the positions, score the strong mode's quiescence score for White.
+// The target is the result, or with an eval weight L a blend of the result
+// and the score the game's engine gave the position:
+// (1 - L) result + L / (1 + 10^(-K eval / 400)). In bughouse a board's
+// result is often decided on the other board; the players' own scores say
+// more of the board itself.
 //
 // The engine's position and search are one global state, so the positions
 // are shared out among forked worker processes, each evaluating its own
@@ -19,9 +24,12 @@
 
 namespace quarlo::tune {
 
+constexpr int32_t NO_EVAL = INT32_MIN;
+
 struct FitPosition {
   std::string fen;
   float result = 0;      // for White: 0 to 1
+  int32_t eval = NO_EVAL;  // the corpus's score, turned to White's view
   bool held_out = false;
   std::vector<Move> leaf;  // the quiescence line to the quiet leaf, as last found
 };
@@ -60,7 +68,8 @@ double expected_score(double k, int32_t score);
 // call is made; every call gives them to the workers first.
 class FitWorkers {
  public:
-  FitWorkers(std::vector<FitPosition>& positions, int workers);
+  // eval_weight: L of the target, from 0 (the result alone) to 1.
+  FitWorkers(std::vector<FitPosition>& positions, int workers, double eval_weight = 0);
   ~FitWorkers();
   FitWorkers(const FitWorkers&) = delete;
   FitWorkers& operator=(const FitWorkers&) = delete;
@@ -75,6 +84,10 @@ class FitWorkers {
   ErrorSums leaves(double k);
   // False (with the reason) once a worker has failed.
   bool ok(std::string& error) const;
+  // The K of the target's sigmoid of the corpus's scores (1 at first).
+  void set_eval_k(double k) { eval_k_ = k; }
+  // While on, the target is the result alone, whatever the eval weight.
+  void results_only(bool on) { results_only_ = on; }
 
  private:
   struct Worker;
@@ -82,6 +95,8 @@ class FitWorkers {
   std::vector<FitPosition>& positions_;
   std::vector<Worker> workers_;
   std::string error_;
+  double eval_weight_ = 0, eval_k_ = 1;
+  bool results_only_ = false;
 };
 
 // The K that makes the error of the last search's scores least.

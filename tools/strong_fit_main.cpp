@@ -20,8 +20,8 @@ namespace {
 
 const char USAGE[] =
     "usage: quarlo-fit [--workers N] [--k K] [--params NAME,...] [--fix NAME,...] [--passes N]\n"
-    "                  [--minutes M] [--max-positions N] [--set NAME=VALUE]... [--no-early-stop]\n"
-    "                  [-o FILE] CORPUS\n";
+    "                  [--minutes M] [--max-positions N] [--set NAME=VALUE]... [--eval-weight L]\n"
+    "                  [--no-early-stop] [-o FILE] CORPUS\n";
 
 const char HELP[] =
     "  --workers N        processes that share the positions (default 1)\n"
@@ -32,6 +32,8 @@ const char HELP[] =
     "  --minutes M        stop after about M minutes (default: no limit)\n"
     "  --max-positions N  read at most N positions\n"
     "  --set NAME=VALUE   start from this value of a weight\n"
+    "  --eval-weight L    fit to (1 - L) result + L sigmoid(the corpus's score) where\n"
+    "                     there is a score (default 0: the result alone)\n"
     "  --no-early-stop    keep the last pass, not the one of the least held-out\n"
     "                     error (the fit then ends when no pass helps the fitted\n"
     "                     positions)\n"
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
   }
   FitOptions options;
   int workers = 1;
-  double max_positions = 0;
+  double max_positions = 0, eval_weight = 0;
   std::string corpus, output;
   std::vector<int> fixed;
   std::vector<std::pair<int, int32_t>> start;
@@ -129,6 +131,10 @@ int main(int argc, char** argv) {
         return usage("--set needs NAME=VALUE of a weight, not " + (next ? s : std::string("nothing")));
       start.emplace_back(index, static_cast<int32_t>(v));
       ++i;
+    } else if (a == "--eval-weight") {
+      if (!read_number(next, 0, 1, v)) return usage("--eval-weight needs a number from 0 to 1");
+      eval_weight = v;
+      ++i;
     } else if (a == "--no-early-stop") {
       options.early_stop = false;
     } else if (a == "-o") {
@@ -168,7 +174,7 @@ int main(int argc, char** argv) {
   strong_eval_params_changed();
   std::fprintf(stderr, "quarlo-fit: %zu positions from %s, %d workers\n", positions.size(), corpus.c_str(), workers);
 
-  FitWorkers pool(positions, workers);
+  FitWorkers pool(positions, workers, eval_weight);
   const FitReport r = fit_weights(pool, options);
   if (!pool.ok(error)) {
     std::fprintf(stderr, "quarlo-fit: %s\n", error.c_str());

@@ -3,6 +3,7 @@
 // it, and weights recovered from positions labelled by a known table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "eval/strong_eval.h"
 #include "game/bughouse.h"
 #include "position/attack.h"
+#include "position/position.h"
 #include "strong_fit.h"
 #include "support/files.h"
 
@@ -59,8 +61,10 @@ std::vector<std::string> random_positions(int games, int plies) {
   return fens;
 }
 
-// A corpus whose results are what the weights in use expect at k.
-std::string labelled_corpus(const std::vector<std::string>& fens, double k) {
+// A corpus whose results are what the weights in use expect at k; or, with
+// scores, whose EVAL is the quiescence score (for the side to move) and
+// whose results say nothing (alternately 1 and 0).
+std::string labelled_corpus(const std::vector<std::string>& fens, double k, bool scores = false) {
   fit_engine_init();
   std::string text;
   int round = 0;
@@ -71,7 +75,12 @@ std::string labelled_corpus(const std::vector<std::string>& fens, double k) {
     if (mate) continue;
     char result[32];
     std::snprintf(result, sizeof result, "%.6f", expected_score(k, score));
-    text += fen + "\t" + result + "\t" + std::to_string(++round % 50) + "\t-\n";
+    ++round;
+    if (scores)
+      text += fen + "\t" + (round % 2 ? "1" : "0") + "\t" + std::to_string(round % 50) + "\t" +
+              std::to_string(pos.white_to_move ? score : -score) + "\n";
+    else
+      text += fen + "\t" + result + "\t" + std::to_string(round % 50) + "\t-\n";
   }
   return text;
 }
@@ -100,6 +109,7 @@ TEST(StrongFit, TheCorpusReaderNamesALineItCannotRead) {
       {start + "\t1.5\t1.1\t-", "the result must be a number from 0 to 1, not \"1.5\""},
       {start + "\tx\t1.1\t-", "the result must be a number from 0 to 1, not \"x\""},
       {"8/8/8/8/8/8/8/8[] w - - 0 1\t1\t1.1\t-", "the engine cannot set up 8/8/8/8/8/8/8/8[] w - - 0 1"},
+      {start + "\t1\t1.1\t0.35", "the score must be centipawns or -, not \"0.35\""},
   };
   for (const auto& c : cases) {
     tmp.write("c.txt", start + "\t0.5\t1.1\t12\n" + c.line + "\n");
@@ -174,6 +184,39 @@ TEST(StrongFit, RecoversKnownWeightsFromTheirOwnLabels) {
   EXPECT_NEAR(weight("eval_tempo"), 40, 3);
   EXPECT_GT(r.before.fitted_error(), 10 * r.after.fitted_error());
   EXPECT_GT(r.before.held_error(), 10 * r.after.held_error());
+}
+
+// In bughouse a board's result is often made on the other board: the fit
+// can follow the players' scores instead.
+TEST(StrongFit, RecoversKnownWeightsFromTheScoresWhenTheResultsSayNothing) {
+  Defaults restore;
+  TempDir tmp;
+  const std::vector<std::string> fens = random_positions(40, 80);
+  weight("eval_board_value_knight") = 360;
+  weight("eval_tempo") = 40;
+  strong_eval_params_changed();
+  tmp.write("c.txt", labelled_corpus(fens, 0.5, true));
+  strong_eval_reset_params();
+  std::vector<FitPosition> positions;
+  std::string error;
+  ASSERT_TRUE(load_corpus(tmp / "c.txt", positions, error)) << error;
+  FitOptions options;
+  options.k = 0.5;
+  options.verbose = false;
+  options.params = {index_of("eval_board_value_knight"), index_of("eval_tempo")};
+  {
+    // The results alone move the weights nowhere near.
+    FitWorkers pool(positions, 2, 0);
+    fit_weights(pool, options);
+    EXPECT_GT(std::abs(weight("eval_board_value_knight") - 360) + std::abs(weight("eval_tempo") - 40), 20);
+  }
+  strong_eval_reset_params();
+  FitWorkers pool(positions, 2, 1);
+  const FitReport r = fit_weights(pool, options);
+  ASSERT_TRUE(pool.ok(error)) << error;
+  EXPECT_NEAR(weight("eval_board_value_knight"), 360, 6);
+  EXPECT_NEAR(weight("eval_tempo"), 40, 3);
+  EXPECT_GT(r.before.fitted_error(), 10 * r.after.fitted_error());
 }
 
 }  // namespace
