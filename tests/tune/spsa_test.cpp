@@ -4,7 +4,7 @@
 // option up; a second run goes on from the state file.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdlib>
 #include <string>
 
 #include "support/files.h"
@@ -25,10 +25,10 @@ ShellResult spsa(const TempDir& tmp, int iterations) {
 
 // A number in the state file's JSON after "KEY": (the first one).
 double number_after(const std::string& json, const std::string& key) {
-  std::smatch m;
-  const std::regex re("\"" + key + "\": (-?[0-9.]+)");
-  if (!std::regex_search(json, m, re)) return -1;
-  return std::stod(m[1]);
+  const std::string label = "\"" + key + "\": ";
+  const size_t at = json.find(label);
+  if (at == std::string::npos) return -1;
+  return std::strtod(json.c_str() + at + label.size(), nullptr);
 }
 
 TEST(Spsa, AnIterationMovesTheOptionTowardTheStrongerValueAndARunResumes) {
