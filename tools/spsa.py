@@ -94,6 +94,7 @@ def load_state(path, params, args):
         return {
             "iteration": 0,
             "iterations": args.iterations,
+            "A": max(1.0, args.iterations / 10.0),
             "seed": args.seed,
             "params": params,
             "theta": {p["name"]: p["start"] for p in params},
@@ -113,8 +114,7 @@ def load_state(path, params, args):
 
 
 def gains(state, p, k):
-    n = state["iterations"]
-    big_a = max(1.0, n / 10.0)
+    big_a = state["A"]
     c_k = p["c"] / (k + 1) ** GAMMA
     a_k = 2 * p["a"] * p["c"] * ((big_a + 1) / (big_a + k + 1)) ** ALPHA
     return c_k, a_k
@@ -157,7 +157,9 @@ def state_seed(args, k):
 
 def play(args, k, plus, minus, work):
     """Plays iteration k's pairs; returns (games, score of theta+)."""
-    os.makedirs(work, exist_ok=True)
+    # What an iteration cut short left is played again from the start.
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
     jobs = max(1, min(args.jobs, args.pairs))
     commands = [shard_command(args, k, plus, minus, work, s, jobs) for s in range(jobs)]
     logs = [os.path.join(work, f"shard-{s}.log") for s in range(jobs)]

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/files.h"
@@ -47,7 +48,10 @@ TEST(Spsa, AnIterationMovesTheOptionTowardTheStrongerValueAndARunResumes) {
   EXPECT_GT(after_one, 11) << state << r.output;
   EXPECT_NE(r.output.find("iteration 1/1: "), std::string::npos) << r.output;
 
-  // Again with more iterations: on from the state, the first one kept.
+  // Again with more iterations: on from the state, the first one kept; the
+  // games of a second iteration cut short are played again.
+  std::filesystem::create_directories(tmp / "state.games/iteration-2");
+  tmp.write("state.games/iteration-2/shard-0.pgn", "[Event \"cut short\"]\n");
   r = spsa(tmp, 2);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.find("iteration 1/"), std::string::npos) << r.output;
