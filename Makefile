@@ -13,7 +13,7 @@ CMAKE_ARGS ?=
 .PHONY: all programs tests run test test-release test-sanitize bench soak bootstrap bootstrap-test clean book install uninstall net
 
 # What make run and make install build: no tests, no benchmarks.
-PROGRAMS = quarlo bughouse-match bughouse-play book-lines books man-pages
+PROGRAMS = quarlo bughouse-match bughouse-play book-lines bughouse-corpus books man-pages
 
 all: programs
 
@@ -51,10 +51,10 @@ install: programs
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 # What install puts there, and nothing else.
-INSTALLED = bin/quarlo bin/bughouse-match bin/bughouse-play bin/book-lines \
+INSTALLED = bin/quarlo bin/bughouse-match bin/bughouse-play bin/book-lines bin/bughouse-corpus \
   share/quarlo/zbook.bin share/quarlo/bug.opn share/quarlo/Quarlo.rc \
   share/man/man6/quarlo.6 share/man/man1/bughouse-match.1 share/man/man1/bughouse-play.1 \
-  share/man/man1/book-lines.1
+  share/man/man1/book-lines.1 share/man/man1/bughouse-corpus.1
 uninstall:
 	rm -f $(addprefix "$(DESTDIR)$(PREFIX)"/,$(INSTALLED))
 	-rmdir "$(DESTDIR)$(PREFIX)/share/quarlo" 2>/dev/null

@@ -184,6 +184,11 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
 
 size_t read_pgn_each(const std::string& text, std::vector<std::string>& errors, PgnStrictness how,
                      const std::function<bool(PgnGame&)>& each) {
+  return read_pgn_each(text, errors, how, PgnPieceStart{}, each);
+}
+
+size_t read_pgn_each(const std::string& text, std::vector<std::string>& errors, PgnStrictness how,
+                     const PgnPieceStart& start, const std::function<bool(PgnGame&)>& each) {
   const bool tolerant = how == PgnStrictness::tolerant;
   size_t count = 0;
   bool go_on = true;
@@ -193,11 +198,11 @@ size_t read_pgn_each(const std::string& text, std::vector<std::string>& errors, 
   bool have_number = false;
   int board = 0, side = 0, number = 0;
   bool after_move = false;  // the comments before the next word may hold the mover's clock and score
-  PlaceFinder places(text);
+  PlaceFinder places(text, start.line);
   // The first fault of a game is its only one: the rest of it is skipped.
   auto fail = [&](size_t pos, const std::string& what) {
     if (!game.error.empty()) return;
-    game.error = "game " + std::to_string(count + 1) + ", " + place_text(places.at(pos)) + ": " + what;
+    game.error = "game " + std::to_string(start.games + count + 1) + ", " + place_text(places.at(pos)) + ": " + what;
     errors.push_back(game.error);
   };
   auto begin_game = [&](size_t pos) {

@@ -30,13 +30,14 @@ std::string place_text(const TextPlace& at);
 // Finds the places of a text's positions, for positions that only grow.
 class PlaceFinder {
  public:
-  explicit PlaceFinder(const std::string& text) : text_(text) {}
+  // first_line: the line the text begins on, for a piece of a longer file.
+  explicit PlaceFinder(const std::string& text, int first_line = 1) : text_(text), line_(first_line) {}
   TextPlace at(size_t pos);
 
  private:
   const std::string& text_;
   size_t pos_ = 0, line_start_ = 0;
-  int line_ = 1;
+  int line_;
 };
 
 enum class PgnStrictness { strict, tolerant };
@@ -80,6 +81,15 @@ std::vector<PgnGame> read_pgn(const std::string& text, std::vector<std::string>&
 // the games handed over.
 size_t read_pgn_each(const std::string& text, std::vector<std::string>& errors, PgnStrictness how,
                      const std::function<bool(PgnGame&)>& each);
+
+// Where a piece of a longer file begins, so that a reader that takes a large
+// file a few games at a time names the places of the whole file.
+struct PgnPieceStart {
+  int line = 1;          // the piece's first line in the file
+  size_t games = 0;      // games of the file before it
+};
+size_t read_pgn_each(const std::string& text, std::vector<std::string>& errors, PgnStrictness how,
+                     const PgnPieceStart& start, const std::function<bool(PgnGame&)>& each);
 
 // "1A.", "1a.", "12B.", "12b." -> board, side and number.
 bool read_move_number(const std::string& token, int& board, int& side, int& number);

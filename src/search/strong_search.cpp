@@ -775,6 +775,20 @@ void strong_search_reset() {
   std::memset(W.counter_move, 0, sizeof W.counter_move);
 }
 
+int32_t strong_quiescence(Move* line, int* length) {
+  const int32_t fixed = search_flags.fixed_depth_run;
+  search_flags.fixed_depth_run = 1;
+  search_flags.time_exit = 0;
+  W.s.request_on = false;
+  loudnesses = 0;
+  ply = 0;
+  const int32_t score = qsearch(-INF, INF, 0, in_check());
+  search_flags.fixed_depth_run = fixed;
+  if (line) std::copy(pv[0], pv[0] + pv_length[0], line);
+  if (length) *length = pv_length[0];
+  return score;
+}
+
 bool strong_iterate(int32_t max_depth, Move* best, int32_t* last_score) {
   init_lmr();
   strong_tt_ready();

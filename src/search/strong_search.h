@@ -24,6 +24,13 @@ namespace quarlo {
 // score hold the move to play and its score.
 bool strong_iterate(int32_t max_depth, Move* best, int32_t* score);
 
+// The quiescence score of the global position for the side to move, with
+// the weights in use and without the partner's piece values, neither clock
+// nor input stopping it: what the search stands on at a leaf, for tuning the
+// evaluation. line (MAX_PLY moves of room), when given, receives the moves
+// that lead to the position whose evaluation it is, and length their count.
+int32_t strong_quiescence(Move* line = nullptr, int* length = nullptr);
+
 // Forget what earlier searches learnt (table, history): for repeatable runs.
 void strong_search_reset();
 

@@ -54,5 +54,8 @@ Install them with:  sudo apt-get install -y libgtest-dev libgmock-dev libbenchma
 EXTRA_PATH="$tmp/node" check "test with everything" test "libgdbm-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev parallel chromium xboard xvfb python3 groff-base" 0 ""
 check "net needs Python's NumPy and PyTorch and Fairy-Stockfish" net "libgdbm-dev libboost-dev python3-numpy" 1 "Missing for the net target: python3-torch fairy-stockfish
 Install them with:  sudo apt-get install -y python3-torch fairy-stockfish"
-check "an unknown target" install "" 2 "usage: scripts/bootstrap [build | test | net]"
+check "tune needs the opponent, GNU parallel and Python" tune "libgdbm-dev libboost-dev parallel" 1 "Missing for the tune target: fairy-stockfish python3
+Install them with:  sudo apt-get install -y fairy-stockfish python3"
+check "tune with everything" tune "libgdbm-dev libboost-dev fairy-stockfish parallel python3" 0 ""
+check "an unknown target" install "" 2 "usage: scripts/bootstrap [build | test | net | tune]"
 exit $failed

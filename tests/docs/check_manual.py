@@ -145,6 +145,15 @@ def main():
     entries = option_tags(b["DESCRIPTION"]) + option_tags(b.get("OPTIONS", []))
     expect("book-lines(1) commands and options", [e.split()[0] for e in entries], listed)
 
+    # bughouse-corpus: the synopsis is the usage; an entry for each switch of --help.
+    helps = run(os.path.join(build, "bughouse-corpus"), "--help")
+    usage = [re.sub(r"^(usage:)?\s+", "", l) for l in helps.split("\n")
+             if re.match(r"^(usage: |\s+)bughouse-corpus ", l)]
+    c = page("bughouse-corpus.1")
+    expect("bughouse-corpus(1) SYNOPSIS", synopsis_lines(c["SYNOPSIS"]), usage)
+    listed = [re.match(r"^  (-\S*(?: [A-Z]+)?)", l).group(1) for l in helps.split("\n") if re.match(r"^  -", l)]
+    expect("bughouse-corpus(1) OPTIONS", option_tags(c["OPTIONS"]), listed)
+
     for p in problems:
         print("FAIL " + p)
     print("manual pages and --help agree" if not problems else f"{len(problems)} difference(s)")

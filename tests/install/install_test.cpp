@@ -27,6 +27,7 @@ const char* const INSTALLED[] = {
     "bin/bughouse-match",
     "bin/bughouse-play",
     "bin/book-lines",
+    "bin/bughouse-corpus",
     "share/quarlo/zbook.bin",
     "share/quarlo/bug.opn",
     "share/quarlo/Quarlo.rc",
@@ -34,6 +35,7 @@ const char* const INSTALLED[] = {
     "share/man/man1/bughouse-match.1",
     "share/man/man1/bughouse-play.1",
     "share/man/man1/book-lines.1",
+    "share/man/man1/bughouse-corpus.1",
 };
 
 TEST(Install, IntoADestdirAndRunThere) {
@@ -58,7 +60,8 @@ TEST(Install, IntoADestdirAndRunThere) {
   EXPECT_EQ(r.output, "bughouse-play (Quarlo) 0.0.7\n");
 
   // Every page reads without a warning.
-  for (const char* page : {"man6/quarlo.6", "man1/bughouse-match.1", "man1/bughouse-play.1", "man1/book-lines.1"}) {
+  for (const char* page : {"man6/quarlo.6", "man1/bughouse-match.1", "man1/bughouse-play.1", "man1/book-lines.1",
+                           "man1/bughouse-corpus.1"}) {
     r = run("groff -man -Tutf8 -ww -z " + prefix + "/share/man/" + page, tmp);
     EXPECT_EQ(r.status, 0) << page;
     EXPECT_EQ(r.output, "") << page;

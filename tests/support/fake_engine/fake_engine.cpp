@@ -26,6 +26,12 @@
 //                        from now on play random legal moves (after MS of
 //                        thought each, in SAN when asked) on the game it is
 //                        told about, until "quit"
+//   think-option NAME BEST MS
+//                        (anywhere) "option NAME=V" sets the thought per
+//                        random move to |V - BEST| * MS: an engine whose
+//                        strength is a known function of one option (the
+//                        slower one loses on time); announce NAME with a
+//                        feature line
 //
 // A SIGINT is noted in the log as the line "<SIGINT>".
 #include <signal.h>
@@ -62,6 +68,8 @@ bool answer_protover = true;
 bool first_game_only = false;
 int resign_every = 0, resign_delay_ms = 0, gos_seen = 0;
 int games_seen = 0;
+std::string think_option;
+int think_best = 0, think_unit_ms = 0;
 FILE* later_log = nullptr;
 std::vector<std::string> features;
 
@@ -197,6 +205,8 @@ bool read_line(std::string& line) {
   if (line == "protover 2" && answer_protover)
     for (const std::string& f : features) say("feature " + f);
   if (starts_with(line, "ping ") && answer_pings) say("pong " + line.substr(5));
+  if (!think_option.empty() && starts_with(line, ("option " + think_option + "=").c_str()))
+    think_ms = std::abs(std::atoi(line.c_str() + 8 + think_option.size()) - think_best) * think_unit_ms;
   if (random_mode) game_line(line);
   return true;
 }
@@ -239,7 +249,11 @@ int main(int argc, char** argv) {
     else if (l == "no-features") answer_protover = false;
     else if (l == "first-game-only") first_game_only = true;
     else if (starts_with(l, "resign-on-go ")) std::sscanf(l.c_str() + 13, "%d %d", &resign_every, &resign_delay_ms);
-    else script.push_back(l);
+    else if (starts_with(l, "think-option ")) {
+      char name[64] = "";
+      std::sscanf(l.c_str() + 13, "%63s %d %d", name, &think_best, &think_unit_ms);
+      think_option = name;
+    } else script.push_back(l);
   }
   std::fclose(f);
   if (features.empty()) features.push_back("ping=1 sigint=0 variants=\"bughouse\" myname=\"Fake\" done=1");
