@@ -29,7 +29,8 @@ namespace {
 
 struct TeamParams {
   int32_t team_play = 1;
-  int32_t sit_floor = 100;     // centiseconds the clock keeps while it sits
+  int32_t sit_floor = 100;     // centiseconds the clock keeps while it sits and loses the race
+  int32_t sit_last = 20;       // ... and while it may still win it: enough to send a move
   int32_t sit_margin = 200;    // more than the clock it races, to sit
   int32_t probe_depth = 4;     // of the searches that find the pieces that matter; 0 none
   int32_t probe_clock = 1500;  // below this clock no pieces are looked for
@@ -47,6 +48,7 @@ TeamParams TP;
 const StrongParam PARAMS[] = {
     TEAM_PARAM(team_play, "team_play", 0, 1),
     TEAM_PARAM(sit_floor, "team_sit_floor", 0, 6000),
+    TEAM_PARAM(sit_last, "team_sit_last", 0, 6000),
     TEAM_PARAM(sit_margin, "team_sit_margin", 0, 6000),
     TEAM_PARAM(probe_depth, "team_probe_depth", 0, 6),
     TEAM_PARAM(probe_clock, "team_probe_clock", 0, 1000000),
@@ -220,6 +222,15 @@ void look_for_pieces() {
 
 // A clock is told again when it moved by a fortieth, and by half a second
 // at least.
+// The clock a sit keeps. Behind the clock it races (or not knowing it), the
+// wait is lost: it stops a second before its flag and the opponent must
+// find the mate. Ahead, the other sitter's flag falls first, so it sits on
+// to the last moment that still lets a move out.
+int32_t sit_floor() {
+  const int32_t race = team_race_clock();
+  return race > 0 && own_clock_now() > race ? std::min(TP.sit_last, TP.sit_floor) : TP.sit_floor;
+}
+
 bool differs(int32_t now, int32_t told) { return told < 0 || std::abs(now - told) >= std::max(50, now / 40); }
 
 }  // namespace
@@ -382,11 +393,11 @@ int32_t team_sit_budget() {
   if (!team_play_on() || modes.sit_mode == SIT_NONE || modes.analyze_on || !settings.engine_clock_known ||
       comp_color != pos.white_to_move)
     return -1;
-  return std::max(0, own_clock_now() - TP.sit_floor);
+  return std::max(0, own_clock_now() - sit_floor());
 }
 
 bool team_sit_floor_reached() {
-  return team_play_on() && settings.engine_clock_known && own_clock_now() <= TP.sit_floor;
+  return team_play_on() && settings.engine_clock_known && own_clock_now() <= sit_floor();
 }
 
 // The partner tells his opponent's clock after his own move, when it starts

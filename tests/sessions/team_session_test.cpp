@@ -43,13 +43,17 @@ bool has(const std::string& text, const std::string& line) { return text.find(li
 
 TEST(TeamPlay, ASitEndsAtTheClocksFloor) {
   // Asked to sit, and sitting because it is mated without help: both wait
-  // while the clock lasts and move with about a second left.
+  // while the clock lasts and move with about a second left; ahead of the
+  // clock it races (the partner's opponent's, told with "otim"), it sits on
+  // to the last fifth of a second.
   struct Case {
     std::vector<std::string> lines;
+    int least_ms;  // a move at once would come within a few hundredths
   };
   const Case cases[] = {
-      {{"new", "partner Pal", ENGINE_HELLO, "ptell sit", "time 300", "otim 6000", "e2e4"}},
-      {{"new", "partner Pal", ENGINE_HELLO, NEEDS_A_PIECE, "holding [] [PPQ]", "time 300", "otim 6000", "go"}},
+      {{"new", "partner Pal", ENGINE_HELLO, "ptell sit", "time 300", "otim 6000", "e2e4"}, 800},
+      {{"new", "partner Pal", ENGINE_HELLO, NEEDS_A_PIECE, "holding [] [PPQ]", "time 300", "otim 6000", "go"}, 800},
+      {{"new", "partner Pal", ENGINE_HELLO, "ptell otim 100", "ptell sit", "time 500", "otim 6000", "e2e4"}, 4400},
   };
   for (const Case& c : cases) {
     Session s(STRONG);
@@ -58,8 +62,7 @@ TEST(TeamPlay, ASitEndsAtTheClocksFloor) {
     send_all(s, c.lines);
     EXPECT_FALSE(next_move_line(s).empty()) << s.output();
     const auto waited = std::chrono::steady_clock::now() - start;
-    // It did wait: a move at once would come within a few hundredths.
-    EXPECT_GE(waited, std::chrono::milliseconds(800)) << s.output();
+    EXPECT_GE(waited, std::chrono::milliseconds(c.least_ms)) << s.output();
     s.send("quit");
     EXPECT_EQ(s.wait_exit(), 0);
   }
