@@ -30,7 +30,10 @@ namespace {
 struct TeamParams {
   int32_t team_play = 1;
   int32_t sit_floor = 100;     // centiseconds the clock keeps while it sits and loses the race
-  int32_t sit_last = 20;       // ... and while it may still win it: enough to send a move
+  // ... and while it may still win it (20, enough to send a move, gave the
+  // close sit-offs back between two Quarlos; against Fairy-Stockfish the
+  // second all the time is what was measured best).
+  int32_t sit_last = 100;
   int32_t sit_margin = 200;    // more than the clock it races, to sit
   int32_t probe_depth = 4;     // of the searches that find the pieces that matter; 0 none
   int32_t probe_clock = 1500;  // below this clock no pieces are looked for

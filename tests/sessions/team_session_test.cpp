@@ -44,8 +44,8 @@ bool has(const std::string& text, const std::string& line) { return text.find(li
 TEST(TeamPlay, ASitEndsAtTheClocksFloor) {
   // Asked to sit, and sitting because it is mated without help: both wait
   // while the clock lasts and move with about a second left; ahead of the
-  // clock it races (the partner's opponent's, told with "otim"), it sits on
-  // to the last fifth of a second.
+  // clock it races (the partner's opponent's, told with "otim"), it may sit
+  // on to the last fifth of a second.
   struct Case {
     std::vector<std::string> lines;
     int least_ms;  // a move at once would come within a few hundredths
@@ -53,7 +53,9 @@ TEST(TeamPlay, ASitEndsAtTheClocksFloor) {
   const Case cases[] = {
       {{"new", "partner Pal", ENGINE_HELLO, "ptell sit", "time 300", "otim 6000", "e2e4"}, 800},
       {{"new", "partner Pal", ENGINE_HELLO, NEEDS_A_PIECE, "holding [] [PPQ]", "time 300", "otim 6000", "go"}, 800},
-      {{"new", "partner Pal", ENGINE_HELLO, "ptell otim 100", "ptell sit", "time 500", "otim 6000", "e2e4"}, 4400},
+      {{"new", "partner Pal", ENGINE_HELLO, "option team_sit_last=20", "ptell otim 100", "ptell sit", "time 500",
+        "otim 6000", "e2e4"},
+       4400},
   };
   for (const Case& c : cases) {
     Session s(STRONG);
