@@ -262,13 +262,15 @@ void handle_ptell(const char* line) {
   } else if (starts(text, "sit") && !team_clock_allows_sit(text)) {
     // A strong partner says whose clock the sit races against: with less
     // time than him, waiting would lose the race on this clock.
-    out("tellics ptell My clock is lower than his, I keep moving.\n");
+    if (!team_quiet()) out("tellics ptell My clock is lower than his, I keep moving.\n");
   } else if (starts(text, "sit")) {
     modes.sit_mode = SIT_PARTNER;
-    out("tellics ptell Ok, I sit next move. Tell me when to go.\n");
+    if (!team_quiet()) out("tellics ptell Ok, I sit next move. Tell me when to go.\n");
   } else if (starts(text, "go") || starts(text, "move")) {
-    modes.sit_mode = SIT_NONE;
-    out("tellics ptell Ok, I'm moving.\n");
+    // The strong mode's own sit (mated without help) is not the partner's
+    // to end.
+    if (!team_play_on() || modes.sit_mode == SIT_PARTNER) modes.sit_mode = SIT_NONE;
+    if (!team_quiet()) out("tellics ptell Ok, I'm moving.\n");
   } else if (starts(text, "abort")) {
     out("tellics ptell Requesting abort...\n");
     out("tellics abort\n");
@@ -282,7 +284,8 @@ void handle_ptell(const char* line) {
   } else if ((starts(text, "x") || starts(text, "=") || contains(text, "mate me anymore")) &&
              !contains(text, "ptell me")) {
     reset_piece_values();
-    out("tellics ptell Ok, reverting to STANDARD piece values!\n");
+    team_partner_plays_normally();
+    if (!team_quiet()) out("tellics ptell Ok, reverting to STANDARD piece values!\n");
   } else if (starts(text, "i'll have to sit...(dead)") || starts(text, "dead")) {
     partner.partner_sitting = 1;
     partner.partner_dead = 1;

@@ -15,7 +15,6 @@
 #include "platform/clock.h"
 #include "platform/output.h"
 #include "position/hand.h"
-#include "position/material.h"
 #include "position/movegen.h"
 #include "position/position.h"
 #include "search/iterate.h"
@@ -81,7 +80,6 @@ void tell(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   out("tellics ptell %s\n", text);
-  ++team.tells_this_game;
 }
 
 // A partner that is a program: acknowledgements and chatter are noise to it.
@@ -307,35 +305,17 @@ bool team_ptell(const char* text) {
     if (!program_partner()) tell(text[0] == 'f' ? "Ok, I play fast." : "Ok, I play at my own pace again.");
     return true;
   }
-  if (std::strcmp(text, "x") == 0) {
-    // The partner plays normally again: neither dead nor waiting, and his
-    // piece requests are over.
-    partner.partner_dead = 0;
-    partner.partner_sitting = 0;
-    team.partner_wants_fast = 0;
-    reset_piece_values();
-    if (!program_partner()) tell("Ok, reverting to STANDARD piece values!");
-    return true;
-  }
-  if (starts(text, "sitting")) return false;
-  if (starts(text, "sit")) {
-    if (!team_clock_allows_sit(text)) {
-      if (!program_partner()) tell("My clock is lower than his, I keep moving.");
-      return true;
-    }
-    modes.sit_mode = SIT_PARTNER;
-    if (!program_partner()) tell("Ok, I sit next move. Tell me when to go.");
-    return true;
-  }
-  if (starts(text, "go") || starts(text, "move")) {
-    if (modes.sit_mode == SIT_PARTNER) modes.sit_mode = SIT_NONE;
-    if (!program_partner()) tell("Ok, I'm moving.");
-    return true;
-  }
   return false;
 }
 
 bool team_quiet() { return team_play_on() && program_partner(); }
+
+void team_partner_plays_normally() {
+  if (!team_play_on()) return;
+  partner.partner_dead = 0;
+  partner.partner_sitting = 0;
+  team.partner_wants_fast = 0;
+}
 
 void team_tell_dead() {
   if (team.engine_partner)

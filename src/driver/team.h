@@ -33,7 +33,6 @@ struct TeamState {
   // A kind found dangerous once is told at once, but no longer so only when
   // a second look agrees: the partner's values do not flicker.
   uint32_t seen_dangerous = 0;
-  int32_t tells_this_game = 0;
 };
 
 extern TeamState team;
@@ -54,6 +53,9 @@ void team_forget_partner();
 bool team_ptell(const char* text);
 // A program for a partner: the engine keeps its acknowledgements to itself.
 bool team_quiet();
+// "x" from the partner, in the strong mode: besides his piece values, he is
+// neither dead, nor sitting, nor in a hurry any more.
+void team_partner_plays_normally();
 // The same sit rule for "sit (his clock N)" and a bare "sit": the engine
 // waits only with more time than the clock it races against.
 bool team_clock_allows_sit(const char* text);

@@ -11,6 +11,9 @@ namespace quarlo::util {
 // "<", ">" and "&" as \u escapes so that no text can end a script element.
 std::string json_string(const std::string& s);
 
+// A code point (below 0x110000) as UTF-8, for the readers of \u escapes.
+void append_utf8(std::string& out, unsigned cp);
+
 struct JsonValue {
   enum class Type { null, boolean, number, string, array, object };
   Type type = Type::null;

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "util/json.h"
+
 namespace quarlo::web {
 
 namespace {
@@ -27,23 +29,6 @@ struct Reader {
       else return false;
     }
     return true;
-  }
-  static void utf8(unsigned cp, std::string& out) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
   }
   bool string(std::string& out, std::string& why) {
     if (i >= s.size() || s[i] != '"') {
@@ -92,7 +77,7 @@ struct Reader {
             why = "a lone surrogate in a \\u escape";
             return false;
           }
-          utf8(cp, out);
+          util::append_utf8(out, cp);
           break;
         }
         default:
