@@ -46,12 +46,12 @@ constexpr int32_t FIXED_TIME_RESERVE = 2;
 // The margins, reductions and time rules of the search: one table, offered
 // as options.
 struct SearchParams {
-  int32_t aspiration_window = 40;
+  int32_t aspiration_window = 42;
   int32_t null_base = 3;          // reduction of the null move: base + depth / divisor
   int32_t null_divisor = 4;
-  int32_t rfp_margin = 120;       // static eval beyond beta by this per ply: fail high
+  int32_t rfp_margin = 99;        // static eval beyond beta by this per ply: fail high
   int32_t rfp_depth = 3;
-  int32_t futility_margin = 120;  // quiet moves that cannot lift the eval to alpha
+  int32_t futility_margin = 131;  // quiet moves that cannot lift the eval to alpha
   int32_t futility_depth = 2;
   int32_t lmp_base = 4;           // late quiet moves pruned beyond base + factor * depth^2
   int32_t lmp_factor = 3;
@@ -59,11 +59,11 @@ struct SearchParams {
   int32_t lmr_base_percent = 75;  // reduction: base + ln(depth) ln(moves) / divisor
   int32_t lmr_divisor_percent = 225;
   int32_t lmr_history_divisor = 6000;  // a reduction less per this much history
-  int32_t see_capture_margin = 100;    // captures losing more than this per ply pruned
-  int32_t see_quiet_margin = 40;       // quiet moves and drops losing more than this per ply squared
+  int32_t see_capture_margin = 129;    // captures losing more than this per ply pruned
+  int32_t see_quiet_margin = 47;       // quiet moves and drops losing more than this per ply squared
   int32_t see_depth = 4;
   int32_t qs_see = 1;                  // the quiescence search skips captures that lose
-  int32_t delta_margin = 200;
+  int32_t delta_margin = 255;
   int32_t sort_limit_per_ply = 3000;   // quiet moves below -this * depth keep the generator's order
   int32_t time_moves = 80;             // a move's share of the clock: 1 / this, plus most of the increment
   int32_t time_increment_percent = 80;

@@ -350,7 +350,7 @@ TEST(StrongMode, OffersItsWeightsAndMarginsAsOptions) {
                "option search_rfp_margin=12x", "ping 1", "quit"});
   EXPECT_EQ(s.wait_exit(), 0);
   const std::string& out = s.output();
-  const size_t option = out.find("feature option=\"search_rfp_margin -spin 120 0 1000\"\n");
+  const size_t option = out.find("feature option=\"search_rfp_margin -spin 99 0 1000\"\n");
   EXPECT_NE(option, std::string::npos) << out;
   EXPECT_NE(out.find("feature option=\"eval_"), std::string::npos) << out;
   EXPECT_LT(option, out.find("feature colors=1 ics=0 name=0 done=1\n")) << out;
