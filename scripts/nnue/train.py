@@ -10,8 +10,12 @@ result, both as a winning chance: sigmoid(score / sigmoid_cp) weighted
 1 - result_weight, the result (side to move's points) weighted
 result_weight; positions whose game has no result take the score alone.
 The loss is the squared difference of the network's chance from it. A
-share (held_out) of the positions, taken in blocks so that positions of one
-game mostly fall on one side, is kept out of the training and measured.
+share (held_out) of the positions, taken in blocks of held_out_block so
+that positions of one game mostly fall on one side, is kept out of the
+training and measured after every epoch. With patience set, the training
+stops once the held-out loss has not improved for that many epochs, and the
+network written is the one of the best epoch; weight_decay is AdamW's
+decoupled decay.
 
 The settings (net/train-settings.json) also say whether the positions are
 learnt mirrored left to right as well (mirror), and how the scorer's
@@ -125,11 +129,12 @@ def load(paths, s):
 
 
 def split(recs, s):
-    """Training and held-out positions, held out in blocks of 64."""
+    """Training and held-out positions, held out in blocks."""
     rng = np.random.default_rng(s["seed"])
-    blocks = (len(recs) + 63) // 64
+    size = s.get("held_out_block", 64)
+    blocks = (len(recs) + size - 1) // size
     held = rng.random(blocks) < s["held_out"]
-    mask = np.repeat(held, 64)[: len(recs)]
+    mask = np.repeat(held, size)[: len(recs)]
     return recs[~mask], recs[mask]
 
 
@@ -245,10 +250,14 @@ def main():
         sys.exit("train.py: no positions to train on")
     print("training on %d positions, %d held out" % (len(train), len(held)), flush=True)
     model = Net(s["hidden"])
-    opt = torch.optim.Adam(model.parameters(), lr=s["lr"], weight_decay=s["weight_decay"])
+    opt = torch.optim.AdamW(model.parameters(), lr=s["lr"], weight_decay=s["weight_decay"])
     epochs = s["epochs"]
     gamma = (s["lr_final"] / s["lr"]) ** (1.0 / max(1, epochs - 1))
     sched = torch.optim.lr_scheduler.ExponentialLR(opt, gamma)
+    patience = s.get("patience", 0)
+    if patience and not len(held):
+        sys.exit("train.py: patience needs held-out positions (held_out above 0)")
+    best, best_epoch, best_state = math.inf, 0, None
     start = time.time()
     for epoch in range(1, epochs + 1):
         total = 0.0
@@ -262,9 +271,19 @@ def main():
             model.clip()
             total += float(loss) * len(b)
         sched.step()
-        held_text = "%.5f" % evaluate(model, held, s) if len(held) else "- (none held out)"
+        held_loss = evaluate(model, held, s) if len(held) else math.nan
+        held_text = "%.5f" % held_loss if len(held) else "- (none held out)"
         print("epoch %d: training loss %.5f, held-out loss %s (%.0f s)" %
               (epoch, total / len(train), held_text, time.time() - start), flush=True)
+        if patience:
+            if held_loss < best:
+                best, best_epoch = held_loss, epoch
+                best_state = {k: v.clone() for k, v in model.state_dict().items()}
+            elif epoch - best_epoch >= patience:
+                break
+    if best_state is not None:
+        model.load_state_dict(best_state)
+        print("kept epoch %d: held-out loss %.5f" % (best_epoch, best), flush=True)
     # The engine's centipawns: the scorer's, times engine_scale (the strong
     # search's margins are set for its own evaluation's scale).
     engine_scale = int(round(s["scale"] * s.get("engine_scale", 1.0)))
