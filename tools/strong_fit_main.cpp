@@ -39,9 +39,9 @@ const char HELP[] =
     "                     error (the fit then ends when no pass helps the fitted\n"
     "                     positions)\n"
     "  -o FILE            write the fitted table to FILE as well\n"
-    "  --evals            fit nothing: print the strong evaluation of each position\n"
-    "                     (centipawns, side to move's view), one a line in the\n"
-    "                     corpus's order\n"
+    "  --evals            fit nothing: print the strong evaluation and the\n"
+    "                     quiescence score of each position (centipawns, side to\n"
+    "                     move's view), a line each in the corpus's order\n"
     "The error before and after, on the fitted positions and on the held-out\n"
     "tenth, goes to standard error with the progress and the changed weights\n"
     "as the engine's options; the table to standard output.\n";
@@ -182,7 +182,9 @@ int main(int argc, char** argv) {
   if (evals) {
     for (const FitPosition& p : positions) {
       set_fit_position(p.fen);
-      std::printf("%d\n", strong_eval());
+      const int32_t static_score = strong_eval();
+      const int32_t quiet = quiescence_white(nullptr, nullptr);
+      std::printf("%d %d\n", static_score, pos.white_to_move ? quiet : -quiet);
     }
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }

@@ -22,10 +22,12 @@ learnt mirrored left to right as well (mirror), and how the scorer's
 centipawns are scaled to the engine's (engine_scale: the strong search's
 margins are set for its hand-written evaluation's scale).
 
-With residual set, the network learns a correction to the hand-written
-evaluation: the engine adds its output to that evaluation, and the
-training adds each position's hand-written score (asked of quarlo-fit
---evals, --hand-eval) to the network's before the sigmoid. Its output
+With quiet_margin set, only the positions whose quiescence score lies
+within that many centipawns of the hand-written evaluation are learnt and
+measured (quarlo-fit --evals, --hand-eval, gives both). With residual set,
+the network learns a correction to the hand-written evaluation: the engine
+adds its output to that evaluation, and the training adds each position's
+hand-written score to the network's before the sigmoid. Its output
 weights start at zero, so that it starts as the hand-written evaluation,
 whose held-out loss is printed as that of epoch 0.
 
@@ -154,9 +156,10 @@ def with_base(recs, base):
 
 
 def hand_evals(recs, program):
-    """The hand-written evaluation of each record, from quarlo-fit --evals."""
+    """The hand-written evaluation and the quiescence score of each record
+    (engine centipawns, side to move), from quarlo-fit --evals."""
     if len(recs) == 0:
-        return np.zeros(0, dtype=np.int32)
+        return np.zeros((0, 2), dtype=np.int32)
     with tempfile.NamedTemporaryFile("w", suffix=".corpus", delete=False) as f:
         # The result is not read by --evals; the loader wants one.
         for r in recs:
@@ -170,7 +173,7 @@ def hand_evals(recs, program):
         os.unlink(path)
     if r.returncode != 0:
         sys.exit("train.py: %s --evals failed: %s" % (program, r.stderr.strip()))
-    values = np.array([int(x) for x in r.stdout.split()], dtype=np.int32)
+    values = np.array([int(x) for x in r.stdout.split()], dtype=np.int32).reshape(-1, 2)
     if len(values) != len(recs):
         sys.exit("train.py: %s --evals gave %d scores for %d positions" % (program, len(values), len(recs)))
     return values
@@ -306,9 +309,21 @@ def main():
     if len(train) == 0:
         sys.exit("train.py: no positions to train on")
     residual = bool(s.get("residual"))
-    if residual:
-        train = with_base(train, hand_evals(train, args.hand_eval))
-        held = with_base(held, hand_evals(held, args.hand_eval))
+    quiet_margin = s.get("quiet_margin", 0)
+    if residual or quiet_margin:
+        parts = []
+        for recs in (train, held):
+            ev = hand_evals(recs, args.hand_eval)
+            recs = with_base(recs, ev[:, 0] if residual else 0)
+            if quiet_margin:
+                # Where a capture changes the score, the search finds it:
+                # the evaluation is asked about quiet positions.
+                recs = recs[np.abs(ev[:, 1] - ev[:, 0]) <= quiet_margin]
+            parts.append(recs)
+        train, held = parts
+        if quiet_margin:
+            print("%d positions to train on and %d held out are quiet (within %d cp of the quiescence search)"
+                  % (len(train), len(held), quiet_margin), flush=True)
     else:
         train, held = with_base(train, 0), with_base(held, 0)
     print("training on %d positions, %d held out" % (len(train), len(held)), flush=True)

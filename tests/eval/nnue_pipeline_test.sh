@@ -72,3 +72,21 @@ assert kept, text
 assert float(kept.group(2)) == min(losses), text
 assert losses.index(min(losses)) + 1 == int(kept.group(1)), text
 PY
+
+# A correction to the hand-written evaluation, on the quiet positions: it
+# starts as that evaluation (epoch 0), and the engine loads it as a
+# correction and scores as the float network did.
+"$py" - "$src/net/train-settings.json" "$tmp/residual.json" <<'PY'
+import json, sys
+s = json.load(open(sys.argv[1]))
+s.update(epochs=2, residual=True, quiet_margin=50, held_out=0.5, held_out_block=4, patience=2)
+json.dump(s, open(sys.argv[2], "w"))
+PY
+# shellcheck disable=SC2086
+"$py" "$src/scripts/nnue/train.py" $data --settings "$tmp/residual.json" --threads 2 --hand-eval "$build/quarlo-fit" \
+  --out "$tmp/residual.nnue" --check "$tmp/residual.check" > "$tmp/residual.log"
+grep -q "^epoch 0 (the hand-written evaluation alone): held-out loss" "$tmp/residual.log"
+grep -q "are quiet (within 50 cp of the quiescence search)" "$tmp/residual.log"
+"$src/scripts/nnue/check-net" "$build/quarlo" "$tmp/residual.nnue"
+QUARLO_NET_FILE="$tmp/residual.nnue" QUARLO_NET_CHECK="$tmp/residual.check" \
+  "$build/tests/quarlo_tests" --gtest_filter=Nnue.ScoresAsTheTrainingModelDid
