@@ -208,8 +208,10 @@ TEST(Nnue, RefusesABadWeightsFile) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
-    const char* message;
+    std::string message;
   };
+  // The built-in file's size, whichever version it is of.
+  const std::string size = std::to_string(good.size());
   std::vector<Case> cases;
   cases.push_back({"empty", {}, "not a Quarlo network file"});
   auto changed = [&](size_t at, uint8_t value) {
@@ -221,10 +223,10 @@ TEST(Nnue, RefusesABadWeightsFile) {
   cases.push_back({"version", changed(8, 9), "network file of version 9, this engine reads versions 1 to 2"});
   cases.push_back({"version 0", changed(8, 0), "network file of version 0"});
   cases.push_back({"hidden", changed(17, 0), "network of 816 inputs and 0 hidden, this engine has 816 and 256"});
-  cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.end() - 100), "bytes, 419368 expected"});
+  cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.end() - 100), "bytes, " + size + " expected"});
   std::vector<uint8_t> longer = good;
   longer.push_back(0);
-  cases.push_back({"longer", longer, "network file of 419369 bytes"});
+  cases.push_back({"longer", longer, "network file of " + std::to_string(good.size() + 1) + " bytes"});
   cases.push_back({"damaged", changed(5000, static_cast<uint8_t>(good[5000] ^ 0x40)), "damaged (checksum)"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,7 +243,7 @@ TEST(Nnue, RefusesABadWeightsFile) {
   std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), 1000);
   std::string error;
   EXPECT_FALSE(nnue_load_file(bad.c_str(), &error));
-  EXPECT_EQ(error, bad + ": network file of 1000 bytes, 419368 expected");
+  EXPECT_EQ(error, bad + ": network file of 1000 bytes, " + size + " expected");
   EXPECT_FALSE(nnue_load_file((dir + "/missing.nnue").c_str(), &error));
   EXPECT_EQ(error, "cannot open network file " + dir + "/missing.nnue");
   output_capture_begin();
