@@ -306,8 +306,6 @@ def main():
     train, held = split(recs, s)
     if s.get("mirror"):
         train = np.concatenate([train, mirrored(train)])
-    if len(train) == 0:
-        sys.exit("train.py: no positions to train on")
     residual = bool(s.get("residual"))
     quiet_margin = s.get("quiet_margin", 0)
     if residual or quiet_margin:
@@ -326,6 +324,8 @@ def main():
                   % (len(train), len(held), quiet_margin), flush=True)
     else:
         train, held = with_base(train, 0), with_base(held, 0)
+    if len(train) == 0:
+        sys.exit("train.py: no positions to train on")
     print("training on %d positions, %d held out" % (len(train), len(held)), flush=True)
     model = Net(s["hidden"], residual)
     opt = torch.optim.AdamW(model.parameters(), lr=s["lr"], weight_decay=s["weight_decay"])
@@ -334,12 +334,14 @@ def main():
     sched = torch.optim.lr_scheduler.ExponentialLR(opt, gamma)
     patience = s.get("patience", 0)
     if patience and not len(held):
-        sys.exit("train.py: patience needs held-out positions (held_out above 0)")
+        print("no positions held out: no early stopping, the last epoch is kept", flush=True)
+        patience = 0
     best, best_epoch, best_state = math.inf, 0, None
-    if residual and patience:
-        best = evaluate(model, held, s)
-        best_state = {k: v.clone() for k, v in model.state_dict().items()}
-        print("epoch 0 (the hand-written evaluation alone): held-out loss %.5f" % best, flush=True)
+    if residual and len(held):
+        alone = evaluate(model, held, s)
+        print("epoch 0 (the hand-written evaluation alone): held-out loss %.5f" % alone, flush=True)
+        if patience:
+            best, best_state = alone, {k: v.clone() for k, v in model.state_dict().items()}
     start = time.time()
     for epoch in range(1, epochs + 1):
         total = 0.0

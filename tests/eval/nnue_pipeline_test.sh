@@ -25,7 +25,8 @@ if [ -x /usr/games/fairy-stockfish ]; then
   data="$data $tmp/fairy.data"
 fi
 # shellcheck disable=SC2086
-"$py" "$src/scripts/nnue/train.py" $data --epochs 2 --threads 2 --out "$tmp/net.nnue" --check "$tmp/net.check"
+"$py" "$src/scripts/nnue/train.py" $data --epochs 2 --threads 2 --hand-eval "$build/quarlo-fit" \
+  --out "$tmp/net.nnue" --check "$tmp/net.check"
 "$src/scripts/nnue/check-net" "$build/quarlo" "$tmp/net.nnue"
 # The check above compares the scores only where the test program is
 # built; here it always is.
@@ -58,7 +59,7 @@ grep -q "bad.corpus:1: bad EVAL '12x'" "$tmp/bad.err"
 "$py" - "$src/net/train-settings.json" "$tmp/stop.json" <<'PY'
 import json, sys
 s = json.load(open(sys.argv[1]))
-s.update(epochs=8, patience=2, held_out=0.5, held_out_block=4, lr=0.05, lr_final=0.05)
+s.update(epochs=8, patience=2, held_out=0.5, held_out_block=4, lr=0.05, lr_final=0.05, residual=False)
 json.dump(s, open(sys.argv[2], "w"))
 PY
 # shellcheck disable=SC2086
