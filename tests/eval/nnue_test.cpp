@@ -281,7 +281,8 @@ std::vector<uint8_t> zero_network(uint32_t kind) {
   std::vector<uint8_t> b(nnue_default_data, nnue_default_data + 32);
   b[8] = 2;
   put_u32(b, kind);
-  b.resize(b.size() + nnue_default_size - 32 - 4, 0);
+  const size_t weights = 2 * (static_cast<size_t>(NNUE_INPUTS) * NNUE_HIDDEN + NNUE_HIDDEN + 2 * NNUE_HIDDEN) + 4;
+  b.resize(b.size() + weights, 0);
   put_u32(b, fnv1a(b));
   return b;
 }
@@ -322,8 +323,9 @@ TEST(Nnue, ACorrectionIsAddedToTheHandWrittenEvaluation) {
   const std::vector<uint8_t> b = zero_network(7);
   EXPECT_FALSE(nnue_load_bytes(b.data(), b.size(), &error));
   EXPECT_EQ(error, "network file of kind 7, this engine knows kinds 0 and 1");
+  // Loading the built-in network takes its kind as well.
   nnue_load_default();
-  EXPECT_FALSE(nnue_is_correction());
+  EXPECT_EQ(nnue_is_correction(), nnue_default_data[8] >= 2 && nnue_default_data[32] == NNUE_KIND_CORRECTION);
 }
 
 // The engine's integer network against the float network it was made from,
