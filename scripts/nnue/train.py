@@ -32,7 +32,7 @@ weights start at zero, so that it starts as the hand-written evaluation,
 whose held-out loss is printed as that of epoch 0.
 
 --check writes FEN<TAB>score lines of held-out positions with the float
-network's score in centipawns, which the engine's test compares with its
+network's score in centipawns (of a correction, the correction alone), which the engine's test compares with its
 own integer evaluation of the file written.
 """
 import argparse
@@ -292,7 +292,7 @@ def main():
     ap.add_argument("--model", help="also keep the float model (torch.save)")
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--hand-eval", default=os.path.join(HERE, "..", "..", "build", "quarlo-fit"),
-                    help="quarlo-fit, for the hand-written scores of a residual")
+                    help="quarlo-fit, for the hand-written scores (residual, quiet_margin)")
     args = ap.parse_args()
     with open(args.settings) as f:
         s = json.load(f)
