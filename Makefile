@@ -98,7 +98,7 @@ NET_PYTHON = /usr/bin/python3
 net:
 	@./scripts/bootstrap net
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
-	cmake --build build -j $(JOBS) --target quarlo
+	cmake --build build -j $(JOBS) --target quarlo quarlo-fit
 	@mkdir -p $(dir $(NET_OUT)) $(dir $(NET_DATA))
 	$(NET_PYTHON) scripts/nnue/score_positions.py $(NET_CORPUS) --out $(NET_DATA) --depth $(NET_DEPTH) --jobs $(NET_JOBS)
 	$(NET_PYTHON) scripts/nnue/train.py $(NET_DATA) --out $(NET_OUT) --epochs $(NET_EPOCHS) --check $(basename $(NET_OUT)).check

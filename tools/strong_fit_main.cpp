@@ -21,7 +21,8 @@ namespace {
 const char USAGE[] =
     "usage: quarlo-fit [--workers N] [--k K] [--params NAME,...] [--fix NAME,...] [--passes N]\n"
     "                  [--minutes M] [--max-positions N] [--set NAME=VALUE]... [--eval-weight L]\n"
-    "                  [--no-early-stop] [-o FILE] CORPUS\n";
+    "                  [--no-early-stop] [-o FILE] CORPUS\n"
+    "       quarlo-fit --evals CORPUS\n";
 
 const char HELP[] =
     "  --workers N        processes that share the positions (default 1)\n"
@@ -38,6 +39,9 @@ const char HELP[] =
     "                     error (the fit then ends when no pass helps the fitted\n"
     "                     positions)\n"
     "  -o FILE            write the fitted table to FILE as well\n"
+    "  --evals            fit nothing: print the strong evaluation and the\n"
+    "                     quiescence score of each position (centipawns, side to\n"
+    "                     move's view), a line each in the corpus's order\n"
     "The error before and after, on the fitted positions and on the held-out\n"
     "tenth, goes to standard error with the progress and the changed weights\n"
     "as the engine's options; the table to standard output.\n";
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
   std::string corpus, output;
   std::vector<int> fixed;
   std::vector<std::pair<int, int32_t>> start;
+  bool evals = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -135,6 +140,8 @@ int main(int argc, char** argv) {
       if (!read_number(next, 0, 1, v)) return usage("--eval-weight needs a number from 0 to 1");
       eval_weight = v;
       ++i;
+    } else if (a == "--evals") {
+      evals = true;
     } else if (a == "--no-early-stop") {
       options.early_stop = false;
     } else if (a == "-o") {
@@ -172,6 +179,15 @@ int main(int argc, char** argv) {
   const StrongParam* params = strong_eval_params(&count);
   for (const auto& [index, value] : start) *params[index].value = value;
   strong_eval_params_changed();
+  if (evals) {
+    for (const FitPosition& p : positions) {
+      set_fit_position(p.fen);
+      const int32_t static_score = strong_eval();
+      const int32_t quiet = quiescence_white(nullptr, nullptr);
+      std::printf("%d %d\n", static_score, pos.white_to_move ? quiet : -quiet);
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
   std::fprintf(stderr, "quarlo-fit: %zu positions from %s, %d workers\n", positions.size(), corpus.c_str(), workers);
 
   FitWorkers pool(positions, workers, eval_weight);

@@ -16,7 +16,9 @@ int64_t nnue_mismatches = 0;
 namespace {
 
 constexpr char MAGIC[8] = {'Q', 'R', 'L', 'O', 'N', 'N', 'U', 'E'};
-constexpr size_t HEADER_SIZE = 8 + 4 * 6;
+// Version 1 has no kind field: its networks are the whole evaluation.
+constexpr size_t HEADER_SIZE_V1 = 8 + 4 * 6;
+constexpr size_t HEADER_SIZE = HEADER_SIZE_V1 + 4;
 constexpr size_t WEIGHTS_SIZE =
     2 * (static_cast<size_t>(NNUE_INPUTS) * NNUE_HIDDEN + NNUE_HIDDEN + 2 * NNUE_HIDDEN) + 4;
 constexpr size_t FILE_SIZE = HEADER_SIZE + WEIGHTS_SIZE + 4;
@@ -32,6 +34,7 @@ struct Network {
   alignas(64) int16_t output_weights[2 * NNUE_HIDDEN];
   int32_t output_bias;
   int32_t scale;
+  bool correction;  // added to the hand-written evaluation
 };
 Network net;
 bool net_loaded = false;
@@ -128,23 +131,25 @@ bool nnue_load_bytes(const uint8_t* data, size_t size, std::string* error) {
     *error = why;
     return false;
   };
-  if (size < HEADER_SIZE || std::memcmp(data, MAGIC, sizeof MAGIC) != 0) return fail("not a Quarlo network file");
+  if (size < HEADER_SIZE_V1 || std::memcmp(data, MAGIC, sizeof MAGIC) != 0) return fail("not a Quarlo network file");
   const uint32_t version = read_u32(data + 8), inputs = read_u32(data + 12), hidden = read_u32(data + 16);
-  if (version != NNUE_VERSION) {
-    std::snprintf(text, sizeof text, "network file of version %u, this engine reads version %d", version,
+  if (version < 1 || version > NNUE_VERSION) {
+    std::snprintf(text, sizeof text, "network file of version %u, this engine reads versions 1 to %d", version,
                   NNUE_VERSION);
     return fail(text);
   }
+  const size_t header_size = version == 1 ? HEADER_SIZE_V1 : HEADER_SIZE;
+  const size_t file_size = header_size + WEIGHTS_SIZE + 4;
   if (inputs != NNUE_INPUTS || hidden != NNUE_HIDDEN) {
     std::snprintf(text, sizeof text, "network of %u inputs and %u hidden, this engine has %d and %d", inputs,
                   hidden, NNUE_INPUTS, NNUE_HIDDEN);
     return fail(text);
   }
-  if (size != FILE_SIZE) {
-    std::snprintf(text, sizeof text, "network file of %zu bytes, %zu expected", size, FILE_SIZE);
+  if (size != file_size) {
+    std::snprintf(text, sizeof text, "network file of %zu bytes, %zu expected", size, file_size);
     return fail(text);
   }
-  if (read_u32(data + FILE_SIZE - 4) != fnv1a(data, FILE_SIZE - 4)) return fail("network file damaged (checksum)");
+  if (read_u32(data + file_size - 4) != fnv1a(data, file_size - 4)) return fail("network file damaged (checksum)");
   const int32_t qa = static_cast<int32_t>(read_u32(data + 20)), qb = static_cast<int32_t>(read_u32(data + 24));
   const int32_t scale = static_cast<int32_t>(read_u32(data + 28));
   if (qa != NNUE_QA || qb != NNUE_QB) {
@@ -153,14 +158,20 @@ bool nnue_load_bytes(const uint8_t* data, size_t size, std::string* error) {
     return fail(text);
   }
   if (scale <= 0 || scale > 100000) return fail("network file with a bad output scale");
+  const uint32_t kind = version == 1 ? NNUE_KIND_EVALUATION : read_u32(data + HEADER_SIZE_V1);
+  if (kind != NNUE_KIND_EVALUATION && kind != NNUE_KIND_CORRECTION) {
+    std::snprintf(text, sizeof text, "network file of kind %u, this engine knows kinds 0 and 1", kind);
+    return fail(text);
+  }
 
-  const uint8_t* p = data + HEADER_SIZE;
+  const uint8_t* p = data + header_size;
   for (int i = 0; i < NNUE_INPUTS; ++i)
     for (int h = 0; h < NNUE_HIDDEN; ++h, p += 2) net.hidden_weights[i][h] = read_i16(p);
   for (int h = 0; h < NNUE_HIDDEN; ++h, p += 2) net.hidden_bias[h] = read_i16(p);
   for (int h = 0; h < 2 * NNUE_HIDDEN; ++h, p += 2) net.output_weights[h] = read_i16(p);
   net.output_bias = static_cast<int32_t>(read_u32(p));
   net.scale = scale;
+  net.correction = kind == NNUE_KIND_CORRECTION;
   net_loaded = true;
   root_set = false;  // the accumulators were made with other weights
   return true;
@@ -208,6 +219,11 @@ void nnue_load_default() {
     net_loaded = true;
   }
   source = "built-in";
+}
+
+bool nnue_is_correction() {
+  ensure_loaded();
+  return net.correction;
 }
 
 const std::string& nnue_source() {

@@ -21,6 +21,10 @@
 //   uint32  hidden     NNUE_HIDDEN
 //   int32   qa, qb     the scales of the hidden and the output weights
 //   int32   scale      centipawns of an output of 1.0
+//   uint32  kind       NNUE_KIND_EVALUATION: the output is the evaluation;
+//                      NNUE_KIND_CORRECTION: the output is added to the
+//                      hand-written evaluation (version 2 on; a file of
+//                      version 1 has no kind and is an evaluation)
 //   int16   hidden weights [inputs][hidden], hidden biases [hidden]
 //   int16   output weights [2 * hidden] (side to move's half first)
 //   int32   output bias
@@ -34,7 +38,9 @@
 
 namespace quarlo {
 
-constexpr int NNUE_VERSION = 1;
+constexpr int NNUE_VERSION = 2;
+constexpr uint32_t NNUE_KIND_EVALUATION = 0;
+constexpr uint32_t NNUE_KIND_CORRECTION = 1;
 constexpr int NNUE_HIDDEN = 256;
 constexpr int NNUE_PIECE_INPUTS = 2 * 6 * 64;
 constexpr int NNUE_HAND_CAP[5] = {8, 4, 4, 4, 4};  // P N B R Q
@@ -62,6 +68,8 @@ bool nnue_load_bytes(const uint8_t* data, size_t size, std::string* error);
 void nnue_load_default();
 extern const uint8_t nnue_default_data[];
 extern const size_t nnue_default_size;
+// Whether the network in use is a correction to the hand-written evaluation.
+bool nnue_is_correction();
 // "built-in" or the path of the file loaded.
 const std::string& nnue_source();
 

@@ -201,7 +201,9 @@ void init_lmr() {
 }
 
 int32_t evaluate() {
-  int32_t e = nnue_enabled ? nnue_evaluate() : strong_eval();
+  int32_t e = !nnue_enabled         ? strong_eval()
+              : nnue_is_correction() ? std::clamp(strong_eval() + nnue_evaluate(), -NNUE_SCORE_LIMIT, NNUE_SCORE_LIMIT)
+                                     : nnue_evaluate();
   if (W.s.request_on) e += pos.white_to_move ? W.s.request_score : -W.s.request_score;
   return e;
 }

@@ -208,8 +208,10 @@ TEST(Nnue, RefusesABadWeightsFile) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
-    const char* message;
+    std::string message;
   };
+  // The built-in file's size, whichever version it is of.
+  const std::string size = std::to_string(good.size());
   std::vector<Case> cases;
   cases.push_back({"empty", {}, "not a Quarlo network file"});
   auto changed = [&](size_t at, uint8_t value) {
@@ -218,12 +220,13 @@ TEST(Nnue, RefusesABadWeightsFile) {
     return b;
   };
   cases.push_back({"magic", changed(0, 'X'), "not a Quarlo network file"});
-  cases.push_back({"version", changed(8, 9), "network file of version 9, this engine reads version 1"});
+  cases.push_back({"version", changed(8, 9), "network file of version 9, this engine reads versions 1 to 2"});
+  cases.push_back({"version 0", changed(8, 0), "network file of version 0"});
   cases.push_back({"hidden", changed(17, 0), "network of 816 inputs and 0 hidden, this engine has 816 and 256"});
-  cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.end() - 100), "bytes, 419368 expected"});
+  cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.end() - 100), "bytes, " + size + " expected"});
   std::vector<uint8_t> longer = good;
   longer.push_back(0);
-  cases.push_back({"longer", longer, "network file of 419369 bytes"});
+  cases.push_back({"longer", longer, "network file of " + std::to_string(good.size() + 1) + " bytes"});
   cases.push_back({"damaged", changed(5000, static_cast<uint8_t>(good[5000] ^ 0x40)), "damaged (checksum)"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,7 +243,7 @@ TEST(Nnue, RefusesABadWeightsFile) {
   std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), 1000);
   std::string error;
   EXPECT_FALSE(nnue_load_file(bad.c_str(), &error));
-  EXPECT_EQ(error, bad + ": network file of 1000 bytes, 419368 expected");
+  EXPECT_EQ(error, bad + ": network file of 1000 bytes, " + size + " expected");
   EXPECT_FALSE(nnue_load_file((dir + "/missing.nnue").c_str(), &error));
   EXPECT_EQ(error, "cannot open network file " + dir + "/missing.nnue");
   output_capture_begin();
@@ -258,6 +261,71 @@ TEST(Nnue, RefusesABadWeightsFile) {
   EXPECT_EQ(nnue_source(), whole);
   EXPECT_EQ(nnue_evaluate_fresh(), before);
   nnue_load_default();
+}
+
+namespace {
+
+uint32_t fnv1a(const std::vector<uint8_t>& b) {
+  uint32_t h = 2166136261u;
+  for (uint8_t x : b) h = (h ^ x) * 16777619u;
+  return h;
+}
+
+void put_u32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A file of version 2 of the given kind whose weights are all zero: its
+// output is 0 in every position.
+std::vector<uint8_t> zero_network(uint32_t kind) {
+  std::vector<uint8_t> b(nnue_default_data, nnue_default_data + 32);
+  b[8] = 2;
+  put_u32(b, kind);
+  const size_t weights = 2 * (static_cast<size_t>(NNUE_INPUTS) * NNUE_HIDDEN + NNUE_HIDDEN + 2 * NNUE_HIDDEN) + 4;
+  b.resize(b.size() + weights, 0);
+  put_u32(b, fnv1a(b));
+  return b;
+}
+
+int64_t strong_nodes(const char* fen, const char* holding) {
+  SearchInput in;
+  in.strong = 1;
+  search_position(fen, holding);
+  strong_search_reset();
+  output_capture_begin();
+  search_fixed_depth(6, in);
+  output_capture_end();
+  return search_counters.nodes;
+}
+
+}  // namespace
+
+// A network of the kind "correction" is added to the hand-written
+// evaluation: one that adds nothing leaves the strong search's tree as the
+// hand-written evaluation makes it, while the same weights as the whole
+// evaluation (a score of 0 everywhere) change it. An unknown kind is refused.
+TEST(Nnue, ACorrectionIsAddedToTheHandWrittenEvaluation) {
+  const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ -";
+  const char* holding = "holding [PN] [pb]";
+  const int64_t hand = strong_nodes(fen, holding);
+  std::string error;
+  for (uint32_t kind : {NNUE_KIND_CORRECTION, NNUE_KIND_EVALUATION}) {
+    SCOPED_TRACE(kind);
+    const std::vector<uint8_t> b = zero_network(kind);
+    ASSERT_TRUE(nnue_load_bytes(b.data(), b.size(), &error)) << error;
+    EXPECT_EQ(nnue_is_correction(), kind == NNUE_KIND_CORRECTION);
+    nnue_enabled = true;
+    const int64_t net = strong_nodes(fen, holding);
+    nnue_enabled = false;
+    if (kind == NNUE_KIND_CORRECTION) EXPECT_EQ(net, hand);
+    else EXPECT_NE(net, hand);
+  }
+  const std::vector<uint8_t> b = zero_network(7);
+  EXPECT_FALSE(nnue_load_bytes(b.data(), b.size(), &error));
+  EXPECT_EQ(error, "network file of kind 7, this engine knows kinds 0 and 1");
+  // Loading the built-in network takes its kind as well.
+  nnue_load_default();
+  EXPECT_EQ(nnue_is_correction(), nnue_default_data[8] >= 2 && nnue_default_data[32] == NNUE_KIND_CORRECTION);
 }
 
 // The engine's integer network against the float network it was made from,
