@@ -73,15 +73,7 @@ bool read_pgn_file(const std::string& path, int& index, std::vector<std::string>
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
-    std::fputs(USAGE, stdout);
-    std::fputs(HELP, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::string(argv[1]) == "--version") {
-    std::printf("book-lines (Quarlo) %s\n", QUARLO_VERSION);
-    return 0;
-  }
+  if (quarlo::answer_help_or_version(argc, argv, "book-lines", USAGE, HELP)) return 0;
   if (argc < 2) return usage();
   const std::string mode = argv[1];
   if (mode != "trim" && mode != "one-board" && mode != "opening-book" && mode != "variety")

@@ -54,15 +54,7 @@ bool read_plies(const char* text, int& plies) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
-    std::fputs(USAGE, stdout);
-    std::fputs(HELP, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::string(argv[1]) == "--version") {
-    std::printf("bughouse-corpus (Quarlo) %s\n", QUARLO_VERSION);
-    return 0;
-  }
+  if (quarlo::answer_help_or_version(argc, argv, "bughouse-corpus", USAGE, HELP)) return 0;
   CorpusOptions options;
   std::string output;
   std::vector<std::string> inputs;
